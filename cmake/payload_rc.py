@@ -1,0 +1,163 @@
+#!/usr/bin/env python3
+"""Turns a payload folder into the resource script that embeds it in the setup program.
+
+The folder holds file.lst (one relative path per line, then the payload's version) and the
+files it lists. Every file becomes one RT_RCDATA resource, language 1045, named by the
+resource-name rule (space, '-', '.' and '\\' become '_'), stored in upper case; file.lst itself
+is always embedded as FILE_LST, which the setup program reads at start-up.
+
+The program would only find a bad manifest at the customer's, in the middle of an
+installation, so every such fault stops the build here with the offending line named.
+
+Usage: payload_rc.py PAYLOAD_DIR OUT_DIR
+Writes OUT_DIR/payload.rc, OUT_DIR/payload_version.h, OUT_DIR/payload_deps.txt (one payload
+file per line, for the build's dependencies) and OUT_DIR/stage/ (links to the payload files
+under plain names, so the resource script holds no unusual characters).
+"""
+import os
+import re
+import sys
+
+MANIFEST = "file.lst"
+CODE_PAGE = "cp1250"  # manifest lines are single-byte Windows-1250 text
+MAX_FILES = 65535  # the installer counts files in 16 bits
+MAX_LINE = 65535  # ... and the characters of a line too
+FORBIDDEN = set('<>"|?*/') | {chr(c) for c in range(32)}
+
+
+class PayloadError(Exception):
+    pass
+
+
+def resource_name(line: str) -> str:
+    """The resource name the setup program asks for, as the resource table stores it."""
+    return "".join("_" if c in " -.\\" else c for c in line).upper()
+
+
+def split_lines(data: bytes) -> list:
+    """Splits like the setup program's loader: CR LF, CR or LF; no empty line after the last ending."""
+    text = data.decode(CODE_PAGE, errors="strict")
+    lines = re.split(r"\r\n|\r|\n", text)
+    if lines and lines[-1] == "":
+        lines.pop()
+    return lines
+
+
+def check_file_line(number: int, line: str) -> None:
+    where = f"file.lst line {number} ({line!r})"
+    if line == "":
+        raise PayloadError(f"{where}: blank line; every line but the last must name a file")
+    if line.endswith(" "):
+        raise PayloadError(f"{where}: ends in a space; no resource could ever be found for it")
+    if ":" in line:
+        raise PayloadError(f"{where}: has a drive or a ':'; lines are paths relative to the target folder")
+    if line.startswith("\\"):
+        raise PayloadError(f"{where}: begins with '\\'; lines are paths relative to the target folder")
+    if ".." in line.split("\\"):
+        raise PayloadError(f"{where}: has a '..' component; files must stay inside the target folder")
+    bad = sorted(set(line) & FORBIDDEN)
+    if bad:
+        raise PayloadError(f"{where}: has characters Windows file names cannot hold: {bad!r}"
+                           " (folders are separated by '\\')")
+    if line.endswith("\\") or "\\\\" in line or any(p in ("", ".") for p in line.split("\\")):
+        raise PayloadError(f"{where}: has an empty or '.' path component")
+    if len(line) > MAX_LINE:
+        raise PayloadError(f"{where}: longer than {MAX_LINE} characters")
+
+
+def read_payload(payload_dir: str) -> tuple:
+    """Checks the manifest and returns (manifest path, version, [(resource name, file path)])."""
+    manifest_path = os.path.join(payload_dir, MANIFEST)
+    if not os.path.isfile(manifest_path):
+        raise PayloadError(f"{manifest_path}: no manifest in the payload folder")
+    with open(manifest_path, "rb") as f:
+        data = f.read()
+    if b"\0" in data:
+        raise PayloadError("file.lst: holds a zero byte; the setup program would ignore everything after it")
+    try:
+        lines = split_lines(data)
+    except UnicodeDecodeError as e:
+        raise PayloadError(f"file.lst: not Windows-1250 text ({e})")
+    if not lines:
+        raise PayloadError("file.lst: no version line; the manifest is empty")
+
+    version, file_lines = lines[-1], lines[:-1]
+    if len(file_lines) > MAX_FILES:
+        raise PayloadError(f"file.lst line {MAX_FILES + 1}: more than {MAX_FILES} file lines")
+    if version.strip() == "" or os.path.isfile(os.path.join(payload_dir, *version.split("\\"))):
+        raise PayloadError(f"file.lst line {len(lines)} ({version!r}): no version line; the last line"
+                           " must be the payload's version, not a file")
+
+    entries = {resource_name(MANIFEST): (0, MANIFEST, manifest_path)}
+    ordered = [(resource_name(MANIFEST), manifest_path)]
+    for number, line in enumerate(file_lines, start=1):
+        check_file_line(number, line)
+        name = resource_name(line)
+        path = os.path.join(payload_dir, *line.split("\\"))
+        if name in entries:
+            first_number, first_line, _ = entries[name]
+            if first_number == 0 and line.lower() == MANIFEST:
+                continue  # the manifest lists itself: it is already embedded
+            where = f"line {first_number} ({first_line!r})" if first_number else "the manifest itself"
+            raise PayloadError(f"file.lst line {number} ({line!r}): its resource name {name} is"
+                               f" already taken by {where}")
+        if not os.path.isfile(path):
+            raise PayloadError(f"file.lst line {number} ({line!r}): no such file in {payload_dir}")
+        entries[name] = (number, line, path)
+        ordered.append((name, path))
+    return manifest_path, version, ordered
+
+
+def rc_string(text: str) -> str:
+    return '"' + text.replace("\\", "\\\\").replace('"', '""') + '"'
+
+
+def version_numbers(version: str) -> str:
+    parts = [int(p) for p in re.findall(r"\d+", version)][:4]
+    parts = [min(p, 65535) for p in parts] + [0] * (4 - len(parts))
+    return ",".join(str(p) for p in parts)
+
+
+def write_if_changed(path: str, text: str, encoding: str = "utf-8") -> None:
+    data = text.encode(encoding)
+    if os.path.exists(path):
+        with open(path, "rb") as f:
+            if f.read() == data:
+                return
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def main(payload_dir: str, out_dir: str) -> None:
+    payload_dir = os.path.abspath(payload_dir)
+    _, version, ordered = read_payload(payload_dir)
+
+    stage = os.path.join(out_dir, "stage")
+    os.makedirs(stage, exist_ok=True)
+    for old in os.listdir(stage):
+        os.unlink(os.path.join(stage, old))
+    rc = ["// Generated from file.lst by payload_rc.py: one RCDATA resource per payload file.",
+          "#pragma code_page(1250)"]
+    for index, (name, path) in enumerate(ordered):
+        staged = os.path.join(stage, f"{index:05d}")
+        os.symlink(path, staged)
+        # The LANGUAGE statement (1045, Polish) before each resource also keeps the resource
+        # compiler from joining the previous file name and this quoted name into one string.
+        rc.append("LANGUAGE 0x15, 0x01")
+        rc.append(f"{rc_string(name)} RCDATA {rc_string(staged)}")
+    write_if_changed(os.path.join(out_dir, "payload.rc"), "\n".join(rc) + "\n", CODE_PAGE)
+
+    header = ["// Generated from the last line of file.lst by payload_rc.py.", "#pragma once",
+              f"#define PAYLOAD_VERSION_TEXT {rc_string(version)}",
+              f"#define PAYLOAD_VERSION_NUMBERS {version_numbers(version)}"]
+    write_if_changed(os.path.join(out_dir, "payload_version.h"), "\n".join(header) + "\n", CODE_PAGE)
+    write_if_changed(os.path.join(out_dir, "payload_deps.txt"), "".join(p + "\n" for _, p in ordered))
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 3:
+        sys.exit(__doc__)
+    try:
+        main(sys.argv[1], sys.argv[2])
+    except PayloadError as e:
+        sys.exit(f"payload error: {e}")

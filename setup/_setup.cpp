@@ -1,0 +1,51 @@
+// The setup program's entry: start-up in the designed order, the message loop, the end.
+#include <windows.h>
+
+#include "forms/LicencjaT42.h"
+#include "forms/LicencjaT42e.h"
+#include "forms/Unit2.h"
+#include "forms/Unit3.h"
+#include "tools/Scoped.h"
+#include "tools/System.h"
+#include "ui/Application.h"
+
+namespace {
+
+// A setup is usually run from a downloads folder, where a planted DLL would otherwise be loaded
+// with the setup's rights: look for DLLs in the system folder only. Windows 7 without update
+// KB2533623 lacks the call, hence the lookup by name.
+void RestrictDllSearchToSystemFolder() {
+    using SetDefaultDllDirectoriesFn = BOOL(WINAPI*)(DWORD);
+    HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+    auto setDirectories = reinterpret_cast<SetDefaultDllDirectoriesFn>(
+        reinterpret_cast<void*>(GetProcAddress(kernel, "SetDefaultDllDirectories")));
+    if (setDirectories) setDirectories(0x00000800 /* LOAD_LIBRARY_SEARCH_SYSTEM32 */);
+}
+
+std::string ApplicationTitle() {
+    char path[MAX_PATH];
+    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    return FileNameWithoutExt(std::string(path, length));
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    RestrictDllSearchToSystemFolder();
+    Application.Title = ApplicationTitle();
+
+    ScopedCom com;  // shell links need a single-threaded apartment on this thread
+    {
+        TForm2 form2;
+        Form2 = &form2;
+        TForm3 form3(form2.Handle());
+        Form3 = &form3;
+        TFormLicencja formLicencja(form2.Handle());
+        FormLicencja = &formLicencja;
+        TFormLicencjaE formLicencjaE(form2.Handle());
+        FormLicencjaE = &formLicencjaE;
+
+        Application.Run(form2);
+    }
+    return 0;
+}

@@ -1,0 +1,133 @@
+#!/usr/bin/env python3
+"""Checks the built setup program from outside, reading its PE file: a GUI program that imports
+only Windows' own DLLs, carrying every payload file byte for byte as an RT_RCDATA resource of
+language 1045 under its resource name, the application manifest and the version information.
+
+Usage: check_exe.py SETUP_EXE PAYLOAD_DIR"""
+import os
+import re
+import struct
+import sys
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "cmake"))
+import payload_rc  # noqa: E402
+
+WINDOWS_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "shell32.dll", "ole32.dll",
+                "oleaut32.dll", "comctl32.dll", "comdlg32.dll", "msvcrt.dll", "shlwapi.dll", "mpr.dll",
+                "version.dll"}
+RT_RCDATA, RT_VERSION, RT_MANIFEST = 10, 16, 24
+
+
+class PeFile:
+    def __init__(self, path):
+        with open(path, "rb") as f:
+            self.data = f.read()
+        d = self.data
+        pe = struct.unpack_from("<I", d, 0x3C)[0]
+        assert d[pe:pe + 4] == b"PE\0\0", "not a PE file"
+        self.machine, sections, _, _, _, opt_size, _ = struct.unpack_from("<HHIIIHH", d, pe + 4)
+        opt = pe + 24
+        magic = struct.unpack_from("<H", d, opt)[0]
+        self.pe32_plus = magic == 0x20B
+        self.subsystem = struct.unpack_from("<H", d, opt + 68)[0]
+        dirs = opt + (112 if self.pe32_plus else 96)
+        self.directories = [struct.unpack_from("<II", d, dirs + 8 * i) for i in range(16)]
+        self.sections = []
+        for i in range(sections):
+            s = opt + opt_size + 40 * i
+            vsize, vaddr, rsize, raddr = struct.unpack_from("<IIII", d, s + 8)
+            self.sections.append((vaddr, max(vsize, rsize), raddr))
+
+    def offset(self, rva):
+        for vaddr, size, raddr in self.sections:
+            if vaddr <= rva < vaddr + size:
+                return rva - vaddr + raddr
+        raise ValueError(f"rva {rva:#x} outside every section")
+
+    def cstring(self, rva):
+        start = self.offset(rva)
+        return self.data[start:self.data.index(b"\0", start)].decode("ascii")
+
+    def imports(self):
+        rva, _ = self.directories[1]
+        names, at = [], self.offset(rva)
+        while True:
+            entry = struct.unpack_from("<IIIII", self.data, at)
+            if entry == (0, 0, 0, 0, 0):
+                return names
+            names.append(self.cstring(entry[3]))
+            at += 20
+
+    def resources(self):
+        """{type: {name: {language: bytes}}}; names are str for named entries, int for ids."""
+        base_rva, _ = self.directories[2]
+        base = self.offset(base_rva)
+
+        def entries(table):
+            named, ids = struct.unpack_from("<HH", self.data, base + table + 12)
+            for i in range(named + ids):
+                name, target = struct.unpack_from("<II", self.data, base + table + 16 + 8 * i)
+                if name & 0x80000000:
+                    at = base + (name & 0x7FFFFFFF)
+                    length = struct.unpack_from("<H", self.data, at)[0]
+                    name = self.data[at + 2:at + 2 + 2 * length].decode("utf-16-le")
+                yield name, target
+
+        result = {}
+        for rtype, type_dir in entries(0):
+            for name, name_dir in entries(type_dir & 0x7FFFFFFF):
+                for lang, leaf in entries(name_dir & 0x7FFFFFFF):
+                    rva, size = struct.unpack_from("<II", self.data, base + leaf)
+                    at = self.offset(rva)
+                    result.setdefault(rtype, {}).setdefault(name, {})[lang] = self.data[at:at + size]
+        return result
+
+
+class SetupExe(unittest.TestCase):
+    exe = None
+    payload = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.pe = PeFile(cls.exe)
+        cls.res = cls.pe.resources()
+
+    def test_is_a_gui_program_that_imports_only_windows_dlls(self):
+        self.assertEqual(self.pe.subsystem, 2, "GUI subsystem")
+        imports = {name.lower() for name in self.pe.imports()}
+        self.assertTrue(imports, "imports something")
+        self.assertLessEqual(imports, WINDOWS_DLLS, f"imports beyond Windows: {imports - WINDOWS_DLLS}")
+
+    def test_carries_every_payload_file_byte_for_byte(self):
+        _, _, ordered = payload_rc.read_payload(self.payload)
+        rcdata = self.res[RT_RCDATA]
+        for name, path in ordered:
+            with self.subTest(resource=name):
+                self.assertIn(name, rcdata)
+                self.assertEqual(set(rcdata[name]), {1045}, "language 1045")
+                with open(path, "rb") as f:
+                    self.assertEqual(rcdata[name][1045], f.read())
+        self.assertIn("FILE_LST", rcdata)
+
+    def test_has_the_application_manifest(self):
+        manifest = self.res[RT_MANIFEST][1]
+        text = next(iter(manifest.values())).decode("utf-8")
+        self.assertIn('level="requireAdministrator"', text)
+        self.assertRegex(text, r"<dpiAware[^>]*>true</dpiAware>")
+        self.assertIn('name="Microsoft.Windows.Common-Controls" version="6.0.0.0"', text)
+        self.assertEqual(len(re.findall(r"<supportedOS ", text)), 4, "Windows 7, 8, 8.1 and 10")
+
+    def test_version_information_names_the_payload_version(self):
+        with open(os.path.join(self.payload, "file.lst"), "rb") as f:
+            version = payload_rc.split_lines(f.read())[-1]
+        info = next(iter(self.res[RT_VERSION][1].values()))
+        expected = "ProductVersion\0".encode("utf-16-le")
+        self.assertIn(expected, info)
+        tail = info[info.index(expected) + len(expected):]
+        self.assertIn(version.encode("utf-16-le"), tail[:64])
+
+
+if __name__ == "__main__":
+    SetupExe.exe, SetupExe.payload = sys.argv[1], sys.argv[2]
+    unittest.main(argv=sys.argv[:1], verbosity=2)

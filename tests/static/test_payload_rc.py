@@ -1,0 +1,88 @@
+#!/usr/bin/env python3
+"""The resource build refuses every payload that would fail at the customer's, naming the
+offending line, and turns a good payload into a resource script; one bad payload is also run
+through a real CMake configure, to show that the build itself stops."""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE = os.path.normpath(os.path.join(HERE, "..", ".."))
+GENERATOR = os.path.join(SOURCE, "cmake", "payload_rc.py")
+
+
+def make_payload(folder, manifest, files=("a.txt", "b.txt")):
+    for name in files:
+        path = os.path.join(folder, *name.split("\\"))
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(name.encode("cp1250"))
+    with open(os.path.join(folder, "file.lst"), "wb") as f:
+        f.write(manifest)
+
+
+def run_generator(manifest, files=("a.txt", "b.txt")):
+    with tempfile.TemporaryDirectory() as payload, tempfile.TemporaryDirectory() as out:
+        make_payload(payload, manifest, files)
+        done = subprocess.run([sys.executable, GENERATOR, payload, out], capture_output=True, text=True)
+        rc = ""
+        if done.returncode == 0:
+            with open(os.path.join(out, "payload.rc"), encoding="cp1250") as f:
+                rc = f.read()
+        return done.returncode, done.stderr, rc
+
+
+class Refusals(unittest.TestCase):
+    CASES = [
+        # (what, manifest, files, words the message must hold)
+        ("a listed file is missing", b"a.txt\r\nmissing.txt\r\n1.0\r\n", ("a.txt",),
+         ["line 2", "'missing.txt'", "no such file"]),
+        ("a blank line", b"a.txt\r\n\r\nb.txt\r\n1.0\r\n", ("a.txt", "b.txt"), ["line 2", "blank"]),
+        ("a drive", b"a.txt\r\nC:\\b.txt\r\n1.0\r\n", ("a.txt",), ["line 2", "drive"]),
+        ("a leading backslash", b"\\a.txt\r\n1.0\r\n", ("a.txt",), ["line 1", "begins with"]),
+        ("a .. component", b"a.txt\r\ndane\\..\\..\\b.txt\r\n1.0\r\n", ("a.txt",), ["line 2", "'..'"]),
+        ("a trailing space", b"a.txt\r\nb.txt \r\n1.0\r\n", ("a.txt", "b.txt "), ["line 2", "space"]),
+        ("two lines with one resource name", b"a b.txt\r\na-b.txt\r\n1.0\r\n", ("a b.txt", "a-b.txt"),
+         ["line 2", "A_B_TXT", "line 1"]),
+        ("the same file twice", b"a.txt\r\nA.TXT\r\n1.0\r\n", ("a.txt",), ["line 2", "A_TXT"]),
+        ("a line taking the manifest's name", b"file-lst\r\n1.0\r\n", ("file-lst",),
+         ["line 1", "FILE_LST", "manifest"]),
+        ("more than 65535 file lines", b"a.txt\r\n" * 65536 + b"1.0\r\n", ("a.txt",), ["line 65536", "65535"]),
+        ("no version line (empty manifest)", b"", (), ["no version line"]),
+        ("no version line (last line is a file)", b"a.txt\r\nb.txt\r\n", ("a.txt", "b.txt"),
+         ["line 2", "no version line"]),
+        ("a zero byte", b"a.txt\r\n\0\r\n1.0\r\n", ("a.txt",), ["zero byte"]),
+        ("a forward slash", b"a.txt\r\ndane/b.txt\r\n1.0\r\n", ("a.txt", "dane\\b.txt"), ["line 2", "'/'"]),
+    ]
+
+    def test_each_bad_payload_stops_the_build_naming_the_line(self):
+        for what, manifest, files, words in self.CASES:
+            with self.subTest(what):
+                code, message, _ = run_generator(manifest, files)
+                self.assertNotEqual(code, 0, "refused")
+                for word in words:
+                    self.assertIn(word, message)
+
+    def test_a_good_payload_gives_one_resource_per_file_in_language_1045(self):
+        code, message, rc = run_generator(b"a.txt\r\ndane\\KP3 - b.txt\r\nfile.lst\r\n1.00.034\r\n",
+                                          ("a.txt", "dane\\KP3 - b.txt"))
+        self.assertEqual(code, 0, message)
+        names = [line.split()[0].strip('"') for line in rc.splitlines() if " RCDATA " in line and not line.startswith("//")]
+        self.assertEqual(names, ["FILE_LST", "A_TXT", "DANE_KP3___B_TXT"])
+        self.assertEqual(rc.count("LANGUAGE 0x15, 0x01"), 3)
+
+    def test_the_build_stops_at_configure(self):
+        with tempfile.TemporaryDirectory() as payload, tempfile.TemporaryDirectory() as build:
+            make_payload(payload, b"a.txt\r\nmissing.txt\r\n1.0\r\n", ("a.txt",))
+            toolchain = os.path.join(SOURCE, "cmake", "toolchain-i686-mingw.cmake")
+            done = subprocess.run(["cmake", "-S", SOURCE, "-B", build, f"-DCMAKE_TOOLCHAIN_FILE={toolchain}",
+                                   f"-DPAYLOAD_DIR={payload}", "-DT42_TESTS=OFF"],
+                                  capture_output=True, text=True)
+            self.assertNotEqual(done.returncode, 0)
+            self.assertIn("line 2 ('missing.txt'): no such file", done.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

@@ -1,0 +1,108 @@
+#pragma once
+// Drives a running program from outside, as a user or a screen reader would: finds its windows
+// by class and its controls by ID, works them with messages, and reads texts and states back.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace driver {
+
+// Environment of the test run (set by the test bed), as Windows paths.
+std::string Env(const char* name);
+std::string BuildDir();      // T42_BUILD_DIR
+std::string ArtifactsDir();  // T42_ARTIFACTS_DIR: screenshots and other output to look at
+bool PolishLocale();         // T42_LANG == "pl"
+
+// A fresh folder below the prefix's temp folder, removed with everything in it at the end.
+class TempDir {
+public:
+    explicit TempDir(const std::string& tag);
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    ~TempDir();
+    const std::string& Path() const { return path_; }
+    std::string operator/(const std::string& name) const { return path_ + "\\" + name; }
+
+private:
+    std::string path_;
+};
+
+void WriteFile(const std::string& path, const std::string& content);
+std::string ReadFile(const std::string& path);
+bool FileExists(const std::string& path);
+bool DirExists(const std::string& path);
+void CopyFileTo(const std::string& from, const std::string& to);
+
+// A started program; killed at the end if it still runs.
+class Process {
+public:
+    Process(const std::string& exe, const std::string& workDir, const std::string& arguments = "");
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+    ~Process();
+
+    DWORD Id() const { return id_; }
+    HANDLE Handle() const { return process_; }
+    // Waits for the program to end; true when it ended within the time.
+    bool WaitExit(DWORD milliseconds);
+    bool Running() const;
+    DWORD ExitCode() const;
+
+private:
+    HANDLE process_ = nullptr;
+    DWORD id_ = 0;
+};
+
+// A visible top-level window of the process with that class, waiting up to timeout.
+HWND WaitWindow(const Process& process, const wchar_t* className, DWORD timeout = 10000);
+// Every visible top-level window of the process.
+std::vector<HWND> TopWindows(const Process& process);
+// A visible top-level window of the process with that class and caption ("" for any caption);
+// waits up to timeout. Message boxes have the class L"#32770".
+HWND WaitDialog(const Process& process, const wchar_t* className, const std::wstring& caption,
+                DWORD timeout = 10000);
+// Waits until the window is gone or hidden.
+bool WaitGone(HWND window, DWORD timeout = 10000);
+
+// A descendant window of parent with that control ID, or null.
+HWND Control(HWND parent, int id);
+// A descendant window of parent with that class and text, or null.
+HWND ControlByText(HWND parent, const wchar_t* className, const std::wstring& text);
+
+std::wstring Text(HWND window);
+std::wstring ClassName(HWND window);
+// The lines of a multi-line edit (split at CR LF).
+std::vector<std::wstring> Lines(HWND window);
+bool Checked(HWND button);
+bool Enabled(HWND window);
+bool Visible(HWND window);
+// The window's rectangle in the client coordinates of its parent.
+RECT RectInParent(HWND window);
+RECT ClientRect(HWND window);
+
+// Clicks a button. It is posted, so a modal window that the click opens does not block the
+// driver; Wait() lets the program handle it.
+void Click(HWND button);
+// Presses and releases a key on the window that has the focus in window's thread.
+void Key(HWND window, UINT virtualKey);
+// Lets the program handle what was posted to it: waits until its GUI thread is idle.
+void Wait(const Process& process, DWORD milliseconds = 5000);
+// Waits until condition() holds, polling; false when it did not within the time.
+template <class Condition>
+bool WaitFor(Condition condition, DWORD timeout = 10000) {
+    DWORD start = GetTickCount();
+    while (!condition()) {
+        if (GetTickCount() - start > timeout) return false;
+        Sleep(10);
+    }
+    return true;
+}
+
+// Saves what the screen shows of the window as a PNG file.
+bool Screenshot(HWND window, const std::string& pngPath);
+
+std::wstring Widen(const std::string& text, UINT codePage = CP_ACP);
+std::string Narrow(const std::wstring& text, UINT codePage = CP_ACP);
+
+}  // namespace driver

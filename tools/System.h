@@ -1,0 +1,30 @@
+#pragma once
+// Thin helpers over system queries, the registry and the shell. Each reports failure through
+// its result and shows nothing.
+#include <windows.h>
+
+#include <string>
+
+// The file name of path without its last extension: "C:\inst\my.setup.exe" gives "my.setup".
+std::string FileNameWithoutExt(const std::string& path);
+
+// The Windows system folder without a trailing backslash, or "" when it cannot be read.
+std::string GetSystemDir();
+
+// The Program Files folder for this program's bitness, or "" when the value is missing.
+// Throws SetupError "Invalid data type for 'ProgramFilesDir'" for a value that is not a string.
+std::string GetProgramFilesDir();
+
+// The language identifier of the system default locale (1045 on a Polish system).
+WORD GetSystemLanguage();
+
+// Writes a REG_SZ value below HKEY_CURRENT_USER, creating the key path; true when written.
+bool WriteRegString(const std::string& key, const std::string& name, const std::string& value);
+
+// Starts file through the shell with its default action; the shell's result code (> 32 started).
+int RunShell(HWND owner, const std::string& file, const std::string& parameters);
+
+// Reads a string value of an open key as stored (an expandable one is not expanded), up to its
+// first zero. "" when key is null or the value is missing or empty; throws SetupError
+// "Invalid data type for '<name>'" for a value of another type.
+std::string ReadRegString(HKEY key, const std::string& name);

@@ -1,0 +1,53 @@
+#include "ui/Application.h"
+
+#include "ui/Form.h"
+
+TApplication Application;
+
+void TApplication::Run(TForm& mainForm) {
+    mainForm.Show();
+    MSG message;
+    while (!terminated_ && GetMessageW(&message, nullptr, 0, 0) > 0) {
+        ProcessMessage(message);
+    }
+    terminated_ = true;
+}
+
+void TApplication::ModalLoop(TForm& form) {
+    MSG message;
+    while (form.ModalResult == mrNone && !terminated_) {
+        BOOL got = GetMessageW(&message, nullptr, 0, 0);
+        if (got <= 0) {
+            // WM_QUIT belongs to the outer loop: leave this one and let it see the message again.
+            terminated_ = true;
+            PostQuitMessage(static_cast<int>(message.wParam));
+            break;
+        }
+        ProcessMessage(message);
+    }
+}
+
+void TApplication::Terminate() {
+    terminated_ = true;
+    PostQuitMessage(0);
+}
+
+bool TApplication::ProcessMessage(MSG& message) {
+    TForm* form = TForm::FormOf(message.hwnd);
+    if (form && message.message == WM_KEYDOWN && (message.wParam == VK_RETURN || message.wParam == VK_ESCAPE)) {
+        if (form->DialogKey(message.wParam)) return true;
+    }
+    // Tab, arrow keys between radio buttons and Alt+letter accelerators, as in a dialog.
+    if (form && IsDialogMessageW(form->Handle(), &message)) return true;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+    return true;
+}
+
+void TApplication::ShowException(const std::exception& error) {
+    MessageBoxA(GetActiveWindow(), error.what(), Title.c_str(), MB_OK | MB_ICONSTOP);
+}
+
+void TApplication::ShowUnknownException() {
+    MessageBoxA(GetActiveWindow(), "Unknown error", Title.c_str(), MB_OK | MB_ICONSTOP);
+}

@@ -1,0 +1,48 @@
+#pragma once
+// The application object: the message loop, modal loops, and the error box for an error that no
+// handler caught. There is one, on the GUI thread.
+#include <windows.h>
+
+#include <exception>
+#include <string>
+
+class TForm;
+
+class TApplication {
+public:
+    // The title of error boxes: the executable's name without its extension.
+    std::string Title;
+
+    // Shows mainForm and runs the message loop until it closes.
+    void Run(TForm& mainForm);
+    // Runs a nested loop until form has a modal result or the program is ending.
+    void ModalLoop(TForm& form);
+    // Ends the message loop: the main window was closed.
+    void Terminate();
+    bool Terminated() const { return terminated_; }
+
+    // The error box for an error that no handler caught: the error's message, a stop icon and
+    // the application's title. The program then goes on.
+    void ShowException(const std::exception& error);
+
+    // Runs action; an error it raises is shown in the error box instead of travelling on. Every
+    // entry point of the UI layer (window procedures, handlers run at creation and showing) goes
+    // through here, so no exception ever crosses a Win32 callback.
+    template <class Action>
+    void Guard(Action&& action) noexcept {
+        try {
+            action();
+        } catch (const std::exception& error) {
+            ShowException(error);
+        } catch (...) {
+            ShowUnknownException();
+        }
+    }
+
+private:
+    bool ProcessMessage(MSG& message);
+    void ShowUnknownException();
+    bool terminated_ = false;
+};
+
+extern TApplication Application;

@@ -1,0 +1,236 @@
+#include "ui/Control.h"
+
+#include <utility>
+#include <vector>
+
+#include "ui/Application.h"
+#include "ui/Form.h"
+
+namespace {
+
+const wchar_t kObjectProperty[] = L"TControl";
+
+HINSTANCE Instance() {
+    return GetModuleHandleW(nullptr);
+}
+
+}  // namespace
+
+TControl::~TControl() {
+    if (handle_) {
+        RemovePropW(handle_, kObjectProperty);
+        if (original_) SetWindowLongPtrW(handle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original_));
+        DestroyWindow(handle_);
+    }
+    if (fontHandle_) DeleteObject(fontHandle_);
+    if (brush_) DeleteObject(brush_);
+}
+
+TControl* TControl::FromHandle(HWND handle) {
+    return handle ? static_cast<TControl*>(GetPropW(handle, kObjectProperty)) : nullptr;
+}
+
+void TControl::Attach(HWND handle, TForm* form, int id, TBounds design) {
+    handle_ = handle;
+    form_ = form;
+    id_ = id;
+    design_ = design;
+    SetPropW(handle_, kObjectProperty, this);
+}
+
+void TControl::CreateStandard(TControl& parent, const wchar_t* className, DWORD style, DWORD exStyle, int id,
+                              TBounds design, const std::wstring& text) {
+    TForm* form = parent.Form();
+    HWND hwnd = CreateWindowExW(exStyle, className, text.c_str(), style | WS_CHILD, form->Scale(design.Left),
+                                form->Scale(design.Top), form->Scale(design.Width), form->Scale(design.Height),
+                                parent.Handle(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), Instance(),
+                                nullptr);
+    Attach(hwnd, form, id, design);
+    original_ = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TControl::SubclassProc)));
+    SetFont(parent.Font());
+}
+
+void TControl::RegisterOwnClass(const wchar_t* className, UINT classStyle, HICON icon) {
+    WNDCLASSEXW existing{};
+    existing.cbSize = sizeof(existing);
+    if (GetClassInfoExW(Instance(), className, &existing)) return;
+    WNDCLASSEXW cls{};
+    cls.cbSize = sizeof(cls);
+    cls.style = classStyle;
+    cls.lpfnWndProc = &TControl::OwnClassProc;
+    cls.hInstance = Instance();
+    cls.hIcon = icon;
+    cls.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512) /* IDC_ARROW */);
+    cls.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    cls.lpszClassName = className;
+    RegisterClassExW(&cls);
+}
+
+void TControl::CreateOwnClass(TControl& parent, const wchar_t* className, DWORD style, DWORD exStyle, int id,
+                              TBounds design, const std::wstring& text) {
+    RegisterOwnClass(className, CS_HREDRAW | CS_VREDRAW, nullptr);
+    TForm* form = parent.Form();
+    form_ = form;
+    id_ = id;
+    design_ = design;
+    CreateWindowExW(exStyle, className, text.c_str(), style | WS_CHILD, form->Scale(design.Left),
+                    form->Scale(design.Top), form->Scale(design.Width), form->Scale(design.Height),
+                    parent.Handle(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), Instance(), this);
+    SetFont(parent.Font());
+}
+
+LRESULT CALLBACK TControl::OwnClassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
+        auto* control = static_cast<TControl*>(create->lpCreateParams);
+        control->Attach(hwnd, control->form_, control->id_, control->design_);
+    }
+    return Dispatch(FromHandle(hwnd), hwnd, message, wParam, lParam);
+}
+
+LRESULT CALLBACK TControl::SubclassProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    return Dispatch(FromHandle(hwnd), hwnd, message, wParam, lParam);
+}
+
+// The one place where a message enters the layer's code: an error raised while handling it is
+// shown in the error box and the message gets its default handling.
+LRESULT TControl::Dispatch(TControl* control, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (!control) return DefWindowProcW(hwnd, message, wParam, lParam);
+    LRESULT result = 0;
+    bool handled = false;
+    Application.Guard([&] {
+        result = control->WndProc(message, wParam, lParam);
+        handled = true;
+    });
+    return handled ? result : control->DefaultProc(message, wParam, lParam);
+}
+
+LRESULT TControl::DefaultProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    return original_ ? CallWindowProcW(original_, handle_, message, wParam, lParam)
+                     : DefWindowProcW(handle_, message, wParam, lParam);
+}
+
+LRESULT TControl::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_COMMAND:
+            if (TControl* child = FromHandle(reinterpret_cast<HWND>(lParam))) {
+                child->Command(HIWORD(wParam));
+                return 0;
+            }
+            break;
+        case WM_DRAWITEM: {
+            auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+            TControl* child = FromHandle(item->hwndItem);
+            if (child && child->DrawItem(*item)) return TRUE;
+            break;
+        }
+        case WM_CTLCOLORSTATIC:
+        case WM_CTLCOLOREDIT:
+        case WM_CTLCOLORBTN:
+            if (TControl* child = FromHandle(reinterpret_cast<HWND>(lParam))) {
+                if (HBRUSH brush = child->CtlColor(reinterpret_cast<HDC>(wParam))) {
+                    return reinterpret_cast<LRESULT>(brush);
+                }
+            }
+            break;
+        case WM_NCDESTROY: {
+            LRESULT result = DefaultProc(message, wParam, lParam);
+            RemovePropW(handle_, kObjectProperty);
+            handle_ = nullptr;
+            return result;
+        }
+    }
+    return DefaultProc(message, wParam, lParam);
+}
+
+void TControl::Command(WORD) {}
+
+bool TControl::DrawItem(const DRAWITEMSTRUCT&) {
+    return false;
+}
+
+HBRUSH TControl::CtlColor(HDC dc) {
+    if (font_.Color != CLR_INVALID) SetTextColor(dc, font_.Color);
+    if (color_ == CLR_INVALID) {
+        if (font_.Color == CLR_INVALID) return nullptr;
+        SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+        return GetSysColorBrush(COLOR_BTNFACE);
+    }
+    SetBkColor(dc, color_);
+    return BackgroundBrush();
+}
+
+HBRUSH TControl::BackgroundBrush() {
+    if (color_ == CLR_INVALID) return GetSysColorBrush(COLOR_BTNFACE);
+    if (!brush_) brush_ = CreateSolidBrush(color_);
+    return brush_;
+}
+
+void TControl::SetText(const std::wstring& text) {
+    SetWindowTextW(handle_, text.c_str());
+}
+
+std::wstring TControl::Text() const {
+    int length = GetWindowTextLengthW(handle_);
+    std::vector<wchar_t> buffer(static_cast<size_t>(length) + 1);
+    int copied = GetWindowTextW(handle_, buffer.data(), length + 1);
+    return std::wstring(buffer.data(), static_cast<size_t>(copied));
+}
+
+void TControl::SetTextA(const std::string& text) {
+    SetWindowTextA(handle_, text.c_str());
+}
+
+std::string TControl::TextA() const {
+    int length = GetWindowTextLengthA(handle_);
+    std::vector<char> buffer(static_cast<size_t>(length) + 1);
+    int copied = GetWindowTextA(handle_, buffer.data(), length + 1);
+    return std::string(buffer.data(), static_cast<size_t>(copied));
+}
+
+bool TControl::Enabled() const {
+    return IsWindowEnabled(handle_) != FALSE;
+}
+
+void TControl::SetEnabled(bool enabled) {
+    EnableWindow(handle_, enabled);
+}
+
+bool TControl::Visible() const {
+    return (GetWindowLongPtrW(handle_, GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
+void TControl::SetVisible(bool visible) {
+    ShowWindow(handle_, visible ? SW_SHOWNA : SW_HIDE);
+}
+
+void TControl::SetFocus() {
+    ::SetFocus(handle_);
+}
+
+void TControl::SetFont(const TFontSpec& spec) {
+    font_ = spec;
+    if (fontHandle_) DeleteObject(fontHandle_);
+    int dpi = form_ ? form_->Dpi() : 96;
+    fontHandle_ = CreateFontW(-MulDiv(spec.Height, dpi, 96), 0, 0, 0, spec.Bold ? FW_BOLD : FW_NORMAL, spec.Italic,
+                              FALSE, FALSE, spec.CharSet, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                              DEFAULT_PITCH | FF_DONTCARE, spec.Face);
+    SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(fontHandle_), TRUE);
+}
+
+void TControl::SetColor(COLORREF color) {
+    color_ = color;
+    if (brush_) DeleteObject(std::exchange(brush_, nullptr));
+    InvalidateRect(handle_, nullptr, TRUE);
+}
+
+void TClickable::Click() {
+    if (Visible() && Enabled()) SendMessageW(handle_, BM_CLICK, 0, 0);
+}
+
+void TClickable::Command(WORD code) {
+    if (code != BN_CLICKED || !Enabled()) return;
+    if (ModalResult != mrNone && Form()) Form()->SetModalResult(ModalResult);
+    if (OnClick) OnClick();
+}

@@ -1,0 +1,137 @@
+#include "ui/Form.h"
+
+#include <vector>
+
+#include "ui/Application.h"
+
+namespace {
+
+int SystemDpi() {
+    HDC screen = GetDC(nullptr);
+    int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return dpi > 0 ? dpi : 96;
+}
+
+struct DisabledWindows {
+    HWND keep;
+    std::vector<HWND> windows;
+};
+
+BOOL CALLBACK DisableOther(HWND hwnd, LPARAM context) {
+    auto* disabled = reinterpret_cast<DisabledWindows*>(context);
+    if (hwnd != disabled->keep && IsWindowVisible(hwnd) && IsWindowEnabled(hwnd)) {
+        EnableWindow(hwnd, FALSE);
+        disabled->windows.push_back(hwnd);
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+void TForm::CreateForm(const wchar_t* className, int clientWidth, int clientHeight, TBorderStyle border,
+                       HWND owner, HICON icon) {
+    RegisterOwnClass(className, 0, icon);
+    dpi_ = SystemDpi();
+    form_ = this;
+
+    DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+    DWORD exStyle = WS_EX_CONTROLPARENT | WS_EX_DLGMODALFRAME;
+    if (border == TBorderStyle::ToolWindow) exStyle = WS_EX_CONTROLPARENT | WS_EX_TOOLWINDOW;
+    if (!owner) exStyle |= WS_EX_APPWINDOW;
+
+    RECT frame{0, 0, Scale(clientWidth), Scale(clientHeight)};
+    AdjustWindowRectEx(&frame, style, FALSE, exStyle);
+    int width = frame.right - frame.left;
+    int height = frame.bottom - frame.top;
+    RECT work{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    int left = work.left + ((work.right - work.left) - width) / 2;
+    int top = work.top + ((work.bottom - work.top) - height) / 2;
+
+    CreateWindowExW(exStyle, className, L"", style, left, top, width, height, owner, nullptr,
+                    GetModuleHandleW(nullptr), static_cast<TControl*>(this));
+    SetFont(TFontSpec{});
+}
+
+TForm* TForm::FormOf(HWND hwnd) {
+    for (HWND window = hwnd; window; window = GetParent(window)) {
+        if (TControl* control = FromHandle(window)) {
+            if (TForm* form = control->Form()) return form;
+        }
+        if (!(GetWindowLongPtrW(window, GWL_STYLE) & WS_CHILD)) break;
+    }
+    return nullptr;
+}
+
+void TForm::Show() {
+    Application.Guard([this] {
+        if (OnShow) OnShow();
+    });
+    ShowWindow(handle_, SW_SHOW);
+    SetForegroundWindow(handle_);
+    FocusFirstTabStop();
+}
+
+int TForm::ShowModal() {
+    ModalResult = mrNone;
+    DisabledWindows disabled{handle_, {}};
+    EnumThreadWindows(GetCurrentThreadId(), &DisableOther, reinterpret_cast<LPARAM>(&disabled));
+    HWND previous = GetActiveWindow();
+
+    modal_ = true;
+    Show();
+    Application.ModalLoop(*this);
+    modal_ = false;
+
+    for (HWND window : disabled.windows) EnableWindow(window, TRUE);
+    // Activate the owner before hiding, so Windows does not hand the activation to another program.
+    if (previous && IsWindow(previous)) SetActiveWindow(previous);
+    ShowWindow(handle_, SW_HIDE);
+    return ModalResult;
+}
+
+void TForm::SetModalResult(int result) {
+    ModalResult = result;
+    PostMessageW(handle_, WM_NULL, 0, 0);
+}
+
+void TForm::Close() {
+    PostMessageW(handle_, WM_CLOSE, 0, 0);
+}
+
+void TForm::FocusFirstTabStop() {
+    if (HWND first = GetNextDlgTabItem(handle_, nullptr, FALSE)) ::SetFocus(first);
+}
+
+bool TForm::DialogKey(WPARAM key) {
+    if (key == VK_ESCAPE) {
+        if (CancelButton && CancelButton->Visible() && CancelButton->Enabled()) CancelButton->Click();
+        return true;
+    }
+    if (key == VK_RETURN) {
+        TControl* focused = FromHandle(GetFocus());
+        auto* button = dynamic_cast<TClickable*>(focused);
+        if (button && button->PushButton()) {
+            button->Click();
+        } else if (DefaultButton) {
+            DefaultButton->Click();
+        }
+        return true;
+    }
+    return false;
+}
+
+LRESULT TForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_CLOSE:
+            if (modal_) {
+                if (ModalResult == mrNone) SetModalResult(mrCancel);
+            } else {
+                ShowWindow(handle_, SW_HIDE);
+                Application.Terminate();
+            }
+            return 0;
+    }
+    return TControl::WndProc(message, wParam, lParam);
+}

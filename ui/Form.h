@@ -1,0 +1,57 @@
+#pragma once
+// A top-level window built in code from its designed layout: a main window or a modal dialog.
+#include <windows.h>
+
+#include <functional>
+
+#include "ui/Control.h"
+
+enum TModalResult { mrNone = 0, mrOK = 1, mrCancel = 2, mrYes = 6, mrNo = 7 };
+
+enum class TBorderStyle {
+    Single,      // fixed border, caption with the system menu and the close box only
+    ToolWindow,  // fixed size, narrow caption with only a close box
+};
+
+class TForm : public TControl {
+public:
+    std::function<void()> OnShow;
+
+    // The button that Enter presses while the focus is not on another button, and the one that
+    // Esc presses; each only while it is visible and enabled.
+    TClickable* DefaultButton = nullptr;
+    TClickable* CancelButton = nullptr;
+
+    int ModalResult = mrNone;
+    // Sets the modal result and wakes the modal loop, also when a message sent from another
+    // thread or process set it while the loop waited.
+    void SetModalResult(int result);
+
+    // Runs OnShow, then shows the window (the main window of the program).
+    void Show();
+    // Shows the window modally: every other window of the program is disabled until ModalResult
+    // is set by a button or by the close box (mrCancel). Returns the modal result.
+    int ShowModal();
+    void Close();
+
+    // The scale of the designed layout: the system DPI over 96.
+    int Scale(int designed) const { return MulDiv(designed, dpi_, 96); }
+    int Dpi() const { return dpi_; }
+
+    // Handles Enter and Esc as a dialog does; true when the key was used.
+    bool DialogKey(WPARAM key);
+    // The form a window belongs to, or null.
+    static TForm* FormOf(HWND hwnd);
+
+protected:
+    // Registers className and creates the hidden window with the designed client size, centred
+    // on the screen. owner: the window this one stays above, or null for the main window.
+    void CreateForm(const wchar_t* className, int clientWidth, int clientHeight, TBorderStyle border,
+                    HWND owner, HICON icon);
+    LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    void FocusFirstTabStop();
+    int dpi_ = 96;
+    bool modal_ = false;
+};
