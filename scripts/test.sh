@@ -20,7 +20,7 @@ else
   # build of the same sources in a 64-bit prefix.
   echo "test: this machine cannot run 32-bit programs: the Wine tests use a 64-bit build of the same sources"
   configure build/win32 i686-mingw -DT42_TESTS=ON -DT42_WINE_TESTS=OFF
-  cmake --build build/win32 -j"$jobs" --target _setup
+  cmake --build build/win32 -j"$jobs"  # every program compiles for 32-bit too
   ctest --test-dir build/win32 --output-on-failure -R '^static\.' -j2
   configure build/win64 x86_64-mingw -DT42_TESTS=ON -DT42_WINE_TESTS=ON -DT42_PREFIXES=win64
   cmake --build build/win64 -j"$jobs"

@@ -1,0 +1,58 @@
+// The installer's hot path as a whole process: ExtractAllFiles and the English language rules
+// on a hidden gauge, with the payload embedded in this program exactly as in _setup.exe.
+// Prints its own figures: extraction and rules time, peak private bytes and working set.
+#include <windows.h>
+#include <psapi.h>
+
+#include <cstdio>
+#include <string>
+
+#include "tools/Extract.h"
+#include "tools/LanguageVariant.h"
+#include "ui/Form.h"
+#include "ui/Gauge.h"
+
+namespace {
+
+class HiddenHost : public TForm {
+public:
+    HiddenHost() {
+        CreateForm(L"BenchHost", 300, 40, TBorderStyle::Single, nullptr, nullptr);
+        Gauge.Create(*this, 1, {0, 0, 289, 14}, true);
+    }
+    TGauge Gauge;
+};
+
+double Milliseconds(LARGE_INTEGER from, LARGE_INTEGER to) {
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    return 1000.0 * static_cast<double>(to.QuadPart - from.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: harness TARGET_FOLDER\n");
+        return 2;
+    }
+    std::string target = argv[1];
+    CreateDirectoryA(target.c_str(), nullptr);
+    HiddenHost host;
+
+    LARGE_INTEGER start, extracted, done;
+    QueryPerformanceCounter(&start);
+    bool ok = ExtractAllFiles(target, host.Gauge);
+    QueryPerformanceCounter(&extracted);
+    int result = ApplyLanguageVariant(1, target, ok ? 1 : -333);
+    QueryPerformanceCounter(&done);
+
+    PROCESS_MEMORY_COUNTERS memory{};
+    memory.cb = sizeof(memory);
+    GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof(memory));
+    std::printf("extract_ms=%.3f rules_ms=%.3f result=%d peak_private=%lu peak_ws=%lu\n",
+                Milliseconds(start, extracted), Milliseconds(extracted, done), result,
+                static_cast<unsigned long>(memory.PeakPagefileUsage),
+                static_cast<unsigned long>(memory.PeakWorkingSetSize));
+    return ok ? 0 : 1;
+}
