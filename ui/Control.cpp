@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ui/Application.h"
+#include "ui/Fonts.h"
 #include "ui/Form.h"
 
 namespace {
@@ -209,13 +210,19 @@ void TControl::SetFocus() {
     ::SetFocus(handle_);
 }
 
+void TControl::SetTabStop(bool tabStop) {
+    LONG_PTR style = GetWindowLongPtrW(handle_, GWL_STYLE);
+    LONG_PTR flag = WS_TABSTOP;
+    SetWindowLongPtrW(handle_, GWL_STYLE, tabStop ? (style | flag) : (style & ~flag));
+}
+
 void TControl::SetFont(const TFontSpec& spec) {
     font_ = spec;
     if (fontHandle_) DeleteObject(fontHandle_);
     int dpi = form_ ? form_->Dpi() : 96;
     fontHandle_ = CreateFontW(-MulDiv(spec.Height, dpi, 96), 0, 0, 0, spec.Bold ? FW_BOLD : FW_NORMAL, spec.Italic,
                               FALSE, FALSE, spec.CharSet, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                              DEFAULT_PITCH | FF_DONTCARE, spec.Face);
+                              DEFAULT_PITCH | FF_DONTCARE, InstalledFace(spec.Face));
     SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(fontHandle_), TRUE);
 }
 

@@ -47,10 +47,12 @@ public:
     std::string TextA() const;
 
     bool Enabled() const;
-    void SetEnabled(bool enabled);
+    // Virtual: a container whose items are separate windows enables them with itself.
+    virtual void SetEnabled(bool enabled);
     bool Visible() const;
     void SetVisible(bool visible);
     void SetFocus();
+    void SetTabStop(bool tabStop);
 
     // Font and colours; the font is scaled to the form's DPI.
     void SetFont(const TFontSpec& spec);
@@ -108,6 +110,9 @@ class TClickable : public TControl {
 public:
     std::function<void()> OnClick;
     int ModalResult = 0;
+    // A default button: Enter presses it when the form's DefaultButton cannot be pressed (hidden
+    // or disabled) and the focus is not on another push button.
+    bool Default = false;
 
     // Presses the button as a user would: nothing happens while it is hidden or disabled.
     void Click();

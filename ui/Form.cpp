@@ -18,6 +18,19 @@ struct DisabledWindows {
     std::vector<HWND> windows;
 };
 
+struct DefaultSearch {
+    TClickable* found;
+};
+
+BOOL CALLBACK FindDefault(HWND hwnd, LPARAM context) {
+    auto* button = dynamic_cast<TClickable*>(TControl::FromHandle(hwnd));
+    if (button && button->Default && button->Visible() && button->Enabled() && IsWindowVisible(hwnd)) {
+        reinterpret_cast<DefaultSearch*>(context)->found = button;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 BOOL CALLBACK DisableOther(HWND hwnd, LPARAM context) {
     auto* disabled = reinterpret_cast<DisabledWindows*>(context);
     if (hwnd != disabled->keep && IsWindowVisible(hwnd) && IsWindowEnabled(hwnd)) {
@@ -104,6 +117,13 @@ void TForm::FocusFirstTabStop() {
     if (HWND first = GetNextDlgTabItem(handle_, nullptr, FALSE)) ::SetFocus(first);
 }
 
+TClickable* TForm::ActiveDefaultButton() const {
+    if (DefaultButton && DefaultButton->Visible() && DefaultButton->Enabled()) return DefaultButton;
+    DefaultSearch search{nullptr};
+    EnumChildWindows(handle_, &FindDefault, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
 bool TForm::DialogKey(WPARAM key) {
     if (key == VK_ESCAPE) {
         if (CancelButton && CancelButton->Visible() && CancelButton->Enabled()) CancelButton->Click();
@@ -114,8 +134,8 @@ bool TForm::DialogKey(WPARAM key) {
         auto* button = dynamic_cast<TClickable*>(focused);
         if (button && button->PushButton()) {
             button->Click();
-        } else if (DefaultButton) {
-            DefaultButton->Click();
+        } else if (TClickable* target = ActiveDefaultButton()) {
+            target->Click();
         }
         return true;
     }

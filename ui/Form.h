@@ -38,6 +38,10 @@ public:
     int Scale(int designed) const { return MulDiv(designed, dpi_, 96); }
     int Dpi() const { return dpi_; }
 
+    // The button that Enter presses now: DefaultButton while it is visible and enabled, else the
+    // first visible and enabled button marked Default; null when there is none.
+    TClickable* ActiveDefaultButton() const;
+
     // Handles Enter and Esc as a dialog does; true when the key was used.
     bool DialogKey(WPARAM key);
     // The form a window belongs to, or null.

@@ -1,0 +1,32 @@
+#pragma once
+// Push button, check box and radio button: standard BUTTON controls.
+#include "ui/Control.h"
+
+class TButton : public TClickable {
+public:
+    void Create(TControl& parent, int id, TBounds design, const std::wstring& caption);
+
+protected:
+    LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+};
+
+class TCheckBox : public TClickable {
+public:
+    void Create(TControl& parent, int id, TBounds design, const std::wstring& caption, bool checked);
+    bool Checked() const;
+    void SetChecked(bool checked);
+    bool PushButton() const override { return false; }
+};
+
+class TRadioButton : public TClickable {
+public:
+    // firstOfGroup: starts a group of radio buttons, of which one at a time is checked.
+    void Create(TControl& parent, int id, TBounds design, const std::wstring& caption, bool firstOfGroup);
+    bool Checked() const;
+    void SetChecked(bool checked);
+    bool PushButton() const override { return false; }
+};
+
+// A push button with the focus shows itself as the default one, and the form's default button
+// shows it whenever the focus is not on a push button: repaint it when the focus moves.
+void RepaintDefaultButton(TControl& focusChanged);

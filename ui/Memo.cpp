@@ -1,0 +1,51 @@
+#include "ui/Memo.h"
+
+#include <vector>
+
+void TMemo::Create(TControl& parent, int id, TBounds design, bool centered, bool tabStop) {
+    DWORD style =
+        WS_VISIBLE | ES_MULTILINE | ES_READONLY | (centered ? ES_CENTER : ES_LEFT) | (tabStop ? WS_TABSTOP : 0);
+    CreateStandard(parent, L"EDIT", style, WS_EX_CLIENTEDGE, id, design, L"");
+}
+
+void TMemo::TLines::Clear() { memo_.SetText(L""); }
+
+void TMemo::TLines::Add(const std::wstring& line) {
+    HWND edit = memo_.Handle();
+    std::wstring text = line + L"\r\n";
+    int end = GetWindowTextLengthW(edit);
+    SendMessageW(edit, EM_SETSEL, end, end);
+    SendMessageW(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+void TMemo::TLines::AddA(const std::string& line) {
+    int length = MultiByteToWideChar(CP_ACP, 0, line.data(), static_cast<int>(line.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(length), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, line.data(), static_cast<int>(line.size()), wide.data(), length);
+    Add(wide);
+}
+
+namespace {
+
+// The lines of the text: split at CR LF, without the empty rest after the last line break. A
+// long line that the edit wraps on screen is still one line.
+std::vector<std::wstring> SplitLines(const std::wstring& text) {
+    std::vector<std::wstring> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find(L"\r\n", start);
+        if (end == std::wstring::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+}  // namespace
+
+int TMemo::TLines::Count() const { return static_cast<int>(SplitLines(memo_.Text()).size()); }
+
+std::wstring TMemo::TLines::operator[](int index) const {
+    std::vector<std::wstring> lines = SplitLines(memo_.Text());
+    return index >= 0 && index < static_cast<int>(lines.size()) ? lines[static_cast<size_t>(index)] : L"";
+}

@@ -1,0 +1,28 @@
+#pragma once
+// A read-only multi-line text (EDIT), written line by line.
+#include <string>
+
+#include "ui/Control.h"
+
+class TMemo : public TControl {
+public:
+    // centered: every line centred (ES_CENTER).
+    void Create(TControl& parent, int id, TBounds design, bool centered, bool tabStop);
+
+    // The lines, as a list: each line added ends with CR LF, so the window text is the lines
+    // joined and closed by line breaks.
+    class TLines {
+    public:
+        explicit TLines(TMemo& memo) : memo_(memo) {}
+        void Clear();
+        void Add(const std::wstring& line);
+        // A line from the system (a path, a message), in the system code page.
+        void AddA(const std::string& line);
+        int Count() const;
+        std::wstring operator[](int index) const;
+
+    private:
+        TMemo& memo_;
+    };
+    TLines Lines{*this};
+};
