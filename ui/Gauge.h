@@ -4,9 +4,12 @@
 // percentage changes, because the extraction runs on the GUI thread without pumping messages.
 #include "ui/Control.h"
 
+#include <functional>
+
 class TGauge : public TControl {
 public:
-    // A child gauge of parent, hidden or shown as designed.
+    // A child gauge of parent, hidden or shown as designed: button-face background, the
+    // active-caption colour for the bar, no border, "MS Sans Serif" 8 pt bold white.
     void Create(TControl& parent, int id, TBounds design, bool visible);
 
     int MinValue() const { return min_; }
@@ -22,10 +25,25 @@ public:
 
     void SetForeColor(COLORREF color);  // the bar
     void SetBackColor(COLORREF color);
+    COLORREF ForeColor() const { return foreColor_; }
+    COLORREF BackColor() const { return backColor_; }
+
+    // Told the percentage shown each time the gauge has painted itself at once (not on
+    // WM_PAINT): lets a caller see every step that reached the screen.
+    std::function<void(int percent)> OnRepaint;
+
+protected:
+    LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
-    // (implementation to come)
+    // Draws into the window now, through its own device context.
+    void Repaint();
+    void Paint(HDC dc);
+
     int min_ = 0;
     int max_ = 100;
     int progress_ = 0;
+    COLORREF foreColor_ = GetSysColor(COLOR_ACTIVECAPTION);
+    COLORREF backColor_ = GetSysColor(COLOR_BTNFACE);
+    HFONT font_ = nullptr;  // owned by TControl, which hands it over with WM_SETFONT
 };

@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tools/Error.h"
+#include "ui/Form.h"
+#include "ui/Gauge.h"
+
+namespace {
+
+// A visible top-level window holding one gauge, as the main window holds G1.
+class GaugeForm : public TForm {
+public:
+    explicit GaugeForm(bool visible = true) {
+        CreateForm(L"T42GaugeTestForm", 300, 40, TBorderStyle::Single, nullptr, nullptr);
+        Gauge.Create(*this, 100, TBounds{1, 10, 289, 14}, true);
+        if (!Gauge.Handle()) throw std::runtime_error("no gauge window: " + std::to_string(GetLastError()));
+        if (visible) {
+            ShowWindow(handle_, SW_SHOWNA);
+            UpdateWindow(handle_);
+        }
+    }
+    TGauge Gauge;
+};
+
+const COLORREF kBar = RGB(0, 0, 255);
+const COLORREF kBack = RGB(255, 255, 0);
+
+// Reads one pixel of what the window shows, through its own device context.
+COLORREF PixelAt(HWND window, int x, int y) {
+    HDC dc = GetDC(window);
+    COLORREF color = GetPixel(dc, x, y);
+    ReleaseDC(window, dc);
+    return color;
+}
+
+TEST(Gauge, ClampsProgressIntoItsRange) {
+    GaugeForm form;
+    TGauge& gauge = form.Gauge;
+    gauge.SetMaxValue(10);
+    const std::pair<int, int> cases[] = {{5, 5}, {-1, 0}, {11, 10}, {10, 10}, {0, 0}, {1 << 30, 10}};
+    for (const auto& [set, expected] : cases) {
+        gauge.SetProgress(set);
+        EXPECT_EQ(gauge.Progress(), expected) << set;
+    }
+    gauge.SetProgress(8);
+    gauge.SetMaxValue(4);
+    EXPECT_EQ(gauge.Progress(), 4) << "a lower maximum pulls the progress down";
+    EXPECT_EQ(gauge.PercentDone(), 100);
+}
+
+TEST(Gauge, RefusesAMaximumBelowTheMinimum) {
+    GaugeForm form;
+    TGauge& gauge = form.Gauge;
+    gauge.SetMaxValue(7);
+    gauge.SetProgress(3);
+    EXPECT_THROW(gauge.SetMaxValue(-1), SetupError);
+    EXPECT_EQ(gauge.MaxValue(), 7);
+    EXPECT_EQ(gauge.Progress(), 3);
+    gauge.SetMaxValue(0);
+    EXPECT_EQ(gauge.MaxValue(), 0);
+    EXPECT_EQ(gauge.PercentDone(), 0) << "an empty range reads 0 per cent";
+}
+
+TEST(Gauge, PercentIsCutDownToAWholeNumber) {
+    GaugeForm form;
+    TGauge& gauge = form.Gauge;
+    gauge.SetMaxValue(30);
+    std::vector<int> seen;
+    for (int step = 0; step <= 30; ++step) {
+        gauge.SetProgress(step);
+        seen.push_back(gauge.PercentDone());
+    }
+    const std::vector<int> expected = {0,  3,  6,  10, 13, 16, 20, 23, 26, 30, 33, 36, 40, 43, 46, 50,
+                                       53, 56, 60, 63, 66, 70, 73, 76, 80, 83, 86, 90, 93, 96, 100};
+    EXPECT_EQ(seen, expected);
+}
+
+TEST(Gauge, RepaintsOncePerWholePercentAndWhenTheMaximumChanges) {
+    GaugeForm form;
+    TGauge& gauge = form.Gauge;
+    std::vector<int> repaints;
+    gauge.OnRepaint = [&](int percent) { repaints.push_back(percent); };
+
+    gauge.SetMaxValue(1000);
+    ASSERT_EQ(repaints, std::vector<int>{0});
+    for (int step = 0; step <= 1000; ++step) gauge.SetProgress(step);
+    ASSERT_EQ(repaints.size(), 101u);
+    for (int percent = 0; percent <= 100; ++percent) EXPECT_EQ(repaints[percent], percent);
+
+    repaints.clear();
+    gauge.SetProgress(1000);  // no change
+    gauge.SetMaxValue(1000);  // no change
+    EXPECT_TRUE(repaints.empty());
+    gauge.SetMaxValue(2000);  // 50 per cent now
+    EXPECT_EQ(repaints, std::vector<int>{50});
+}
+
+// The extraction runs without pumping messages: what the user sees must change all the same.
+TEST(Gauge, PaintsAtOnceWithoutAMessageLoop) {
+    GaugeForm form;
+    TGauge& gauge = form.Gauge;
+    gauge.SetForeColor(kBar);
+    gauge.SetBackColor(kBack);
+    gauge.SetMaxValue(4);
+    gauge.SetProgress(0);
+    UpdateWindow(gauge.Handle());  // the colour change paints once, through WM_PAINT
+
+    RECT client{};
+    GetClientRect(gauge.Handle(), &client);
+    int left = 1;
+    int right = client.right - 2;
+    int top = 0;  // above the text
+    ASSERT_EQ(PixelAt(gauge.Handle(), left, top), kBack);
+
+    gauge.SetProgress(2);  // 50 per cent, nothing pumped from here on
+    EXPECT_EQ(PixelAt(gauge.Handle(), left, top), kBar);
+    EXPECT_EQ(PixelAt(gauge.Handle(), right, top), kBack);
+
+    gauge.SetMaxValue(2);  // 100 per cent by a new maximum alone
+    EXPECT_EQ(PixelAt(gauge.Handle(), right, top), kBar);
+
+    MSG message;
+    EXPECT_FALSE(PeekMessageW(&message, gauge.Handle(), WM_PAINT, WM_PAINT, PM_NOREMOVE))
+        << "no paint was queued for the changes";
+}
+
+// The percentage reads on both sides of the bar's edge: white over the bar, the bar's colour
+// over the background.
+TEST(Gauge, TextReadsOverBarAndBackground) {
+    GaugeForm form;
+    TGauge& gauge = form.Gauge;
+    gauge.SetForeColor(kBar);
+    gauge.SetBackColor(kBack);
+    gauge.SetMaxValue(100);
+    gauge.SetProgress(50);  // the text "50%" straddles the bar's edge
+    RECT client{};
+    GetClientRect(gauge.Handle(), &client);
+    int middle = client.right / 2;
+    bool whiteOnBar = false;
+    bool barOnBack = false;
+    for (int y = 0; y < client.bottom; ++y) {
+        for (int x = middle - 20; x < middle + 20; ++x) {
+            COLORREF pixel = PixelAt(gauge.Handle(), x, y);
+            if (x < middle && pixel == RGB(255, 255, 255)) whiteOnBar = true;
+            if (x >= middle + 1 && pixel == kBar) barOnBack = true;
+        }
+    }
+    EXPECT_TRUE(whiteOnBar);
+    EXPECT_TRUE(barOnBack);
+}
+
+}  // namespace
