@@ -266,13 +266,6 @@ void FolderDialog::FillDrives() {
     for (const char* root = buffer; *root; root += lstrlenA(root) + 1) {
         char letter = static_cast<char>(root[0] & ~0x20);
         std::string text = std::string(1, static_cast<char>(letter | 0x20)) + ":";
-        // Only fixed drives are asked for their label: a removable or network drive may make
-        // the list wait.
-        char label[MAX_PATH] = {};
-        if (GetDriveTypeA(root) == DRIVE_FIXED &&
-            GetVolumeInformationA(root, label, MAX_PATH, nullptr, nullptr, nullptr, nullptr, 0) && label[0]) {
-            text += std::string(" [") + label + "]";
-        }
         LRESULT index = SendMessageA(drives, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
         if (index < 0) continue;
         SendMessageW(drives, CB_SETITEMDATA, static_cast<WPARAM>(index), static_cast<LPARAM>(letter));
