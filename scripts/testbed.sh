@@ -99,6 +99,18 @@ make_prefix() {
   )
 }
 
+# This Wine does not load the fonts of its own data folder (fonts-wine): without Marlett the caption
+# buttons are drawn as letters, and without MS Sans Serif and Tahoma every text falls back to a
+# host font. Fonts in the prefix's Fonts folder are always loaded: link them there.
+link_wine_fonts() {
+  local dir=$1 arch=$2 font
+  local fonts="$dir/$arch/drive_c/windows/Fonts"
+  [ -d /usr/share/wine/fonts ] && [ -d "$fonts" ] || return 0
+  for font in /usr/share/wine/fonts/*.ttf /usr/share/wine/fonts/*.fon; do
+    [ -e "$fonts/${font##*/}" ] || ln -s "$font" "$fonts/${font##*/}"
+  done
+}
+
 winepath_of() {
   # Wine maps the Unix root to drive Z:.
   echo "Z:${1//\//\\}"
@@ -130,6 +142,7 @@ case "$cmd" in
     start_display "$dir"
     for arch in "$@"; do
       make_prefix "$dir" "$arch"
+      link_wine_fonts "$dir" "$arch"
       start_server "$dir" "$arch" "$keepalive"
     done
     ;;
