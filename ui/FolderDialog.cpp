@@ -395,9 +395,11 @@ HWND OwnerWindow() {
 bool ForceDirectories(const std::string& path) {
     if (path.empty()) throw SetupError("Unable to create directory");
     std::string folder = path;
-    while (folder.size() > RootLength(folder) && folder.size() > 1 && folder.back() == '\\') folder.pop_back();
+    while (folder.size() > RootLength(folder) && folder.size() > 1 && (folder.back() == '\\' || folder.back() == '/')) {
+        folder.pop_back();
+    }
     if (DirectoryExists(folder)) return true;
-    size_t slash = folder.find_last_of('\\');
+    size_t slash = folder.find_last_of("\\/");
     if (slash != std::string::npos && slash > 0) {
         std::string parent = folder.substr(0, slash < RootLength(folder) ? slash + 1 : slash);
         if (parent.size() < folder.size() && !DirectoryExists(parent) && !ForceDirectories(parent)) return false;
