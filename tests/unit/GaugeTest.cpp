@@ -1,29 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <stdexcept>
-#include <string>
 #include <vector>
 
+#include "GaugeForm.h"
 #include "tools/Error.h"
 #include "ui/Form.h"
 #include "ui/Gauge.h"
 
 namespace {
-
-// A visible top-level window holding one gauge, as the main window holds G1.
-class GaugeForm : public TForm {
-public:
-    explicit GaugeForm(bool visible = true) {
-        CreateForm(L"T42GaugeTestForm", 300, 40, TBorderStyle::Single, nullptr, nullptr);
-        Gauge.Create(*this, 100, TBounds{1, 10, 289, 14}, true);
-        if (!Gauge.Handle()) throw std::runtime_error("no gauge window: " + std::to_string(GetLastError()));
-        if (visible) {
-            ShowWindow(handle_, SW_SHOWNA);
-            UpdateWindow(handle_);
-        }
-    }
-    TGauge Gauge;
-};
 
 const COLORREF kBar = RGB(0, 0, 255);
 const COLORREF kBack = RGB(255, 255, 0);
