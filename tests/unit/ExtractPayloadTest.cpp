@@ -12,23 +12,6 @@
 
 namespace {
 
-// The built setup program as a module of resources only: the payload it carries.
-class SetupModule {
-public:
-    SetupModule() {
-        std::string path = driver::BuildDir() + "\\_setup.exe";
-        module_ = LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-        if (!module_) throw std::runtime_error("cannot load " + path + ": " + std::to_string(GetLastError()));
-    }
-    SetupModule(const SetupModule&) = delete;
-    SetupModule& operator=(const SetupModule&) = delete;
-    ~SetupModule() { FreeLibrary(module_); }
-    HMODULE Get() const { return module_; }
-
-private:
-    HMODULE module_;
-};
-
 // The file lines of the manifest the build embedded, read from its source.
 std::vector<std::string> ManifestFiles() {
     std::string text = driver::ReadFile(driver::Env("T42_PAYLOAD_DIR") + "\\file.lst");
@@ -45,7 +28,7 @@ struct Step {
 };
 
 TEST(ExtractShippedPayload, WritesEveryFileByteForByteInTheManifestsLetterCase) {
-    SetupModule setup;
+    extract_test::SetupModule setup;
     const std::vector<std::string> files = ManifestFiles();
     ASSERT_EQ(files.size(), 30u);
     driver::TempDir dir("payload");

@@ -84,4 +84,21 @@ private:
     driver::Process process_;
 };
 
+// The built setup program as a module of resources only: the payload it carries.
+class SetupModule {
+public:
+    SetupModule() {
+        std::string path = driver::BuildDir() + "\\_setup.exe";
+        module_ = LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+        if (!module_) throw std::runtime_error("cannot load " + path + ": " + std::to_string(GetLastError()));
+    }
+    SetupModule(const SetupModule&) = delete;
+    SetupModule& operator=(const SetupModule&) = delete;
+    ~SetupModule() { FreeLibrary(module_); }
+    HMODULE Get() const { return module_; }
+
+private:
+    HMODULE module_;
+};
+
 }  // namespace extract_test

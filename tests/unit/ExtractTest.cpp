@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,8 @@ const FailureCase kFailureCases[] = {
      0,
      5},
 };
+
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
 
 class ExtractFailure : public ::testing::TestWithParam<FailureCase> {};
 

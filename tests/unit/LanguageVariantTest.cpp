@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "Driver.h"
+#include "ExtractSupport.h"
+#include "tools/Extract.h"
+#include "tools/LanguageVariant.h"
+#include "ui/Gauge.h"
+
+namespace {
+
+using extract_test::FileHolder;
+using extract_test::FilesUnder;
+using Files = std::vector<std::string>;
+
+const int kPolish = 0;
+const int kEnglish = 1;
+
+// What the shipped payload leaves in each variant, spelled as the directory entries must be.
+const Files kPolishFiles = {
+    "CID.ENG",
+    "CID.POL",
+    "Kp2v2_3.wzr",
+    "KP2v4.wzr",
+    "Kp3v2.wzr",
+    "Kp3v3.wzr",
+    "Kp3v4.wzr",
+    "kp3v5.wzr",
+    "kp3v6.wzr",
+    "kp1v1.wzr",
+    "kp4.dfc",
+    "kp5.dfc",
+    "kp6.dfc",
+    "kp7.dfc",
+    "KR8.WZR",
+    "Tekon42.cnt",
+    "TEKON42.HLP",
+    "tekon42.exe",
+    "dane\\KP2 - kody monitorowania.prd",
+    "dane\\KP3 - kody monitorowania.prd",
+};
+const Files kEnglishFiles = {
+    "CID.ENG",
+    "CID.POL",
+    "Kp2v2_3.wzr",
+    "kp2v4.wzr",
+    "Kp3v2.wzr",
+    "Kp3v3.wzr",
+    "kp3v4.wzr",
+    "kp3v5.wzr",
+    "kp3v6.wzr",
+    "kp1v1.wzr",
+    "kp4.dfc",
+    "kp5.dfc",
+    "kp6.dfc",
+    "kp7.dfc",
+    "KR8.wzr",
+    "Tekon42e.cnt",
+    "Tekon42e.hlp",
+    "tekon42.dll",
+    "tekon42.exe",
+    "dane\\KP2 - kody monitorowania.prd",
+    "dane\\KP3 - kody monitorowania.prd",
+};
+
+Files Sorted(Files files) {
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// The installation's folder and the locale value named after it, removed at the end: the value
+// exactly as this test may have written it, nothing else under the shared key.
+class Installation {
+public:
+    explicit Installation(bool trailingBackslash = false)
+        : target_(dir_.Path() + (trailingBackslash ? "\\" : "")), valueName_(target_ + "\\tekon42.exe") {}
+    Installation(const Installation&) = delete;
+    Installation& operator=(const Installation&) = delete;
+    ~Installation() {
+        HKEY key;
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, kLocalesKey, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
+            RegDeleteValueA(key, valueName_.c_str());
+            RegCloseKey(key);
+        }
+    }
+    const std::string& Target() const { return target_; }
+    std::string Path(const std::string& file) const { return dir_ / file; }
+    const std::string& ValueName() const { return valueName_; }
+
+    // The shipped payload extracted here; the InstallResult that the installation then holds.
+    int Extract() {
+        TGauge gauge;
+        return ExtractAllFiles(setup_.Get(), target_, gauge) ? kInstallSucceeded : kInstallExtractionFailed;
+    }
+    // The locale value's data, or nullopt when there is none.
+    std::optional<std::string> LocaleValue() const {
+        char data[64];
+        DWORD size = sizeof(data);
+        if (RegGetValueA(HKEY_CURRENT_USER, kLocalesKey, valueName_.c_str(), RRF_RT_REG_SZ, nullptr, data, &size) !=
+            ERROR_SUCCESS) {
+            return std::nullopt;
+        }
+        return std::string(data);
+    }
+
+private:
+    extract_test::SetupModule setup_;
+    driver::TempDir dir_{"variant"};
+    std::string target_;
+    std::string valueName_;
+};
+
+struct VariantCase {
+    const char* name;
+    bool trailingBackslash;
+    // Brings the folder to where the variant rules find it; gives the InstallResult that
+    // extraction left. It may keep something alive (a file held open) until the rules have run.
+    std::function<int(Installation&, std::shared_ptr<void>& keep)> prepare;
+    int language;
+    int expected;
+    std::optional<Files> files;         // the whole folder afterwards, when the row says
+    std::optional<std::string> locale;  // the locale value afterwards; nullopt: none
+};
+
+int ExtractOnly(Installation& install, std::shared_ptr<void>&) { return install.Extract(); }
+
+int EmptyFolderAfterFailedExtraction(Installation&, std::shared_ptr<void>&) { return kInstallExtractionFailed; }
+
+// Another program holds "Kp3v4.wze", the third file: extraction stops before it.
+int ExtractionStoppedAtTheThirdFile(Installation& install, std::shared_ptr<void>&) {
+    FileHolder holder(install.Path("Kp3v4.wze"));
+    int result = install.Extract();
+    EXPECT_EQ(result, kInstallExtractionFailed);
+    EXPECT_EQ(FilesUnder(install.Target()), (Files{"Kp3v2.wzr", "Kp3v3.wzr", "Kp3v4.wze"}));
+    holder.Release();
+    DeleteFileA(install.Path("Kp3v4.wze").c_str());  // the holder made it; extraction did not
+    return result;
+}
+
+int EnglishInstalledBefore(Installation& install, std::shared_ptr<void>&) {
+    install.Extract();
+    EXPECT_EQ(ApplyLanguageVariant(kEnglish, install.Target(), kInstallSucceeded), kInstallSucceeded);
+    EXPECT_TRUE(driver::FileExists(install.Path("tekon42.dll")));
+    return install.Extract();
+}
+
+int WzrHeldOpen(Installation& install, std::shared_ptr<void>& keep) {
+    int result = install.Extract();
+    keep = std::make_shared<FileHolder>(install.Path("KR8.WZR"));
+    return result;
+}
+
+int WzrReadOnly(Installation& install, std::shared_ptr<void>&) {
+    int result = install.Extract();
+    SetFileAttributesA(install.Path("kp3v6.wzr").c_str(), FILE_ATTRIBUTE_READONLY);
+    return result;
+}
+
+Files With(Files files, const Files& more) {
+    files.insert(files.end(), more.begin(), more.end());
+    return files;
+}
+
+Files Without(Files files, const Files& less) {
+    for (const std::string& name : less) files.erase(std::remove(files.begin(), files.end(), name), files.end());
+    return files;
+}
+
+const VariantCase kVariantCases[] = {
+    {"PolishKeepsSuccess", false, ExtractOnly, kPolish, kInstallSucceeded, kPolishFiles, std::nullopt},
+    {"PolishKeepsFailedExtraction", false, EmptyFolderAfterFailedExtraction, kPolish, kInstallExtractionFailed, Files{},
+     std::nullopt},
+    // The English module is deleted; the value stays and names a file that is gone, so the
+    // application falls back to its own resources.
+    // Extracting over the English folder overwrites files in place, and an overwritten file
+    // keeps the name it had: the three Polish templates keep the English rename's spelling.
+    {"PolishAfterEnglish", false, EnglishInstalledBefore, kPolish, kInstallSucceeded,
+     With(Without(kPolishFiles, {"KP2v4.wzr", "Kp3v4.wzr", "KR8.WZR"}), {"kp2v4.wzr", "kp3v4.wzr", "KR8.wzr"}), "DLL"},
+    {"English", false, ExtractOnly, kEnglish, kInstallSucceeded, kEnglishFiles, "DLL"},
+    {"EnglishIntoFolderWithTrailingBackslash", true, ExtractOnly, kEnglish, kInstallSucceeded, kEnglishFiles, "DLL"},
+    {"EnglishOverEnglish", false, EnglishInstalledBefore, kEnglish, kInstallSucceeded, kEnglishFiles, "DLL"},
+    {"EnglishAfterFailedExtraction", false, ExtractionStoppedAtTheThirdFile, kEnglish, kInstallRenameFailed,
+     Files{"Kp3v2.wzr", "Kp3v3.wzr"}, "DLL"},
+    // The rename onto the name that could not be freed fails; the others still run.
+    {"EnglishWithWzrHeldOpen", false, WzrHeldOpen, kEnglish, kInstallRenameFailed,
+     With(Without(kEnglishFiles, {"KR8.wzr"}), {"KR8.WZR", "KR8.wze"}), "DLL"},
+    {"EnglishWithWzrReadOnly", false, WzrReadOnly, kEnglish, kInstallRenameFailed, With(kEnglishFiles, {"kp3v6.wze"}),
+     "DLL"},
+};
+
+void PrintTo(const VariantCase& c, std::ostream* out) { *out << c.name; }
+
+class LanguageVariant : public ::testing::TestWithParam<VariantCase> {};
+
+TEST_P(LanguageVariant, ResultFilesAndLocaleValue) {
+    const VariantCase& c = GetParam();
+    Installation install(c.trailingBackslash);
+    std::shared_ptr<void> keep;
+    int extracted = c.prepare(install, keep);
+
+    EXPECT_EQ(ApplyLanguageVariant(c.language, install.Target(), extracted), c.expected);
+    keep.reset();
+
+    if (c.files) {
+        EXPECT_EQ(FilesUnder(install.Target()), Sorted(*c.files));
+    }
+    EXPECT_EQ(install.LocaleValue(), c.locale) << install.ValueName();
+    SetFileAttributesA(install.Path("kp3v6.wzr").c_str(), FILE_ATTRIBUTE_NORMAL);  // so the folder can go
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LanguageVariant, ::testing::ValuesIn(kVariantCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The English files take the Polish names with their content: the module the value points at
+// is the English module, and each template is the English one.
+TEST(LanguageVariantEnglish, RenamedFilesKeepTheEnglishContent) {
+    Installation install;
+    ASSERT_EQ(install.Extract(), kInstallSucceeded);
+    std::string module = driver::ReadFile(install.Path("tekon42.e"));
+    std::string kr8 = driver::ReadFile(install.Path("KR8.wze"));
+    ASSERT_EQ(ApplyLanguageVariant(kEnglish, install.Target(), kInstallSucceeded), kInstallSucceeded);
+    EXPECT_TRUE(driver::ReadFile(install.Path("tekon42.dll")) == module);
+    EXPECT_TRUE(driver::ReadFile(install.Path("KR8.wzr")) == kr8);
+}
+
+// The value is named by the folder text as held, a doubled separator included.
+TEST(LanguageVariantEnglish, ValueNameIsTheFolderTextAsHeld) {
+    Installation install(true);
+    ApplyLanguageVariant(kEnglish, install.Target(), kInstallExtractionFailed);
+    ASSERT_EQ(install.ValueName().substr(install.ValueName().size() - 13), "\\\\tekon42.exe");
+    EXPECT_EQ(install.LocaleValue(), "DLL");
+}
+
+// A key below a volatile key can only be volatile: the system refuses to create the locale key
+// there, so the value cannot be written.
+TEST(LanguageVariantEnglish, FailedLocaleWriteWinsOverFailedRenames) {
+    std::string parent = "Software\\T42Tests\\volatile-" + std::to_string(GetCurrentProcessId());
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, parent.c_str(), 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    driver::TempDir dir("variant");
+
+    for (int given : {kInstallSucceeded, kInstallExtractionFailed}) {
+        // The folder is empty: every rename fails too.
+        EXPECT_EQ(ApplyLanguageVariant(kEnglish, dir.Path(), given, parent + "\\Borland\\Locales"),
+                  kInstallLocaleFailed);
+    }
+    EXPECT_NE(RegOpenKeyExA(HKEY_CURRENT_USER, (parent + "\\Borland").c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
+    RegDeleteTreeA(HKEY_CURRENT_USER, parent.c_str());
+    RegDeleteKeyA(HKEY_CURRENT_USER, parent.c_str());
+}
+
+}  // namespace

@@ -1,0 +1,60 @@
+#include "tools/LanguageVariant.h"
+
+#include <windows.h>
+
+#include <utility>
+
+#include "tools/System.h"
+
+const char kLocalesKey[] = "SOFTWARE\\Borland\\Locales";
+
+namespace {
+
+// Each suffix names a file of the target folder; names compare without regard to case, as the
+// file system does.
+const char* const kPolishDeletes[] = {
+    "\\Tekon42.dll", "\\Tekon42.e", "\\Tekon42e.hlp", "\\Tekon42e.cnt", "\\kp2v4.wze",
+    "\\kp3v4.wze",   "\\kp3v5.wze", "\\kp3v6.wze",    "\\kp1v1.wze",    "\\KR8.wze",
+};
+
+const char* const kEnglishDeletes[] = {
+    "\\Tekon42.dll", "\\Tekon42.hlp", "\\Tekon42.cnt", "\\kp2v4.wzr", "\\kp3v4.wzr",
+    "\\kp3v5.wzr",   "\\kp3v6.wzr",   "\\kp1v1.wzr",   "\\KR8.wzr",
+};
+
+// Old name to new name; the new one is spelled as the application opens it.
+const std::pair<const char*, const char*> kEnglishRenames[] = {
+    {"\\tekon42.e", "\\tekon42.dll"}, {"\\kp2v4.wze", "\\kp2v4.wzr"}, {"\\kp3v4.wze", "\\kp3v4.wzr"},
+    {"\\kp3v5.wze", "\\kp3v5.wzr"},   {"\\kp3v6.wze", "\\kp3v6.wzr"}, {"\\kp1v1.wze", "\\kp1v1.wzr"},
+    {"\\KR8.wze", "\\KR8.wzr"},
+};
+
+// A failed delete changes nothing: the file may simply not be there.
+template <size_t N>
+void DeleteAll(const std::string& target, const char* const (&suffixes)[N]) {
+    for (const char* suffix : suffixes) DeleteFileA((target + suffix).c_str());
+}
+
+}  // namespace
+
+int ApplyLanguageVariant(int languageIndex, const std::string& target, int installResult,
+                         const std::string& localesKey) {
+    if (languageIndex == 0) {
+        DeleteAll(target, kPolishDeletes);
+        return installResult;
+    }
+    // All deletes come first: each new name is one that a delete has just freed, and a rename
+    // never replaces a file.
+    DeleteAll(target, kEnglishDeletes);
+    for (const auto& [from, to] : kEnglishRenames) {
+        if (!MoveFileA((target + from).c_str(), (target + to).c_str())) installResult = kInstallRenameFailed;
+    }
+    // The installed application looks up a value named by its own full path and loads the
+    // module with its extension replaced by the data: "tekon42.dll".
+    if (!WriteRegString(localesKey, target + "\\tekon42.exe", "DLL")) installResult = kInstallLocaleFailed;
+    return installResult;
+}
+
+int ApplyLanguageVariant(int languageIndex, const std::string& target, int installResult) {
+    return ApplyLanguageVariant(languageIndex, target, installResult, kLocalesKey);
+}

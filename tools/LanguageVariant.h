@@ -1,0 +1,21 @@
+#pragma once
+// The language variant rules: the extracted folder holds the files of both languages; these
+// rules reduce it to the chosen one.
+#include <string>
+
+// Outcome of one installation (InstallResult).
+const int kInstallSucceeded = 1;
+const int kInstallExtractionFailed = -333;  // also the value before extraction
+const int kInstallRenameFailed = -444;      // an English rename failed
+const int kInstallLocaleFailed = -222;      // the English locale value was not written
+
+// Where the installed application looks for the module that holds its user-interface texts.
+extern const char kLocalesKey[];
+
+// Reduces target to the variant of languageIndex (0 Polish, 1 English) and gives the new
+// InstallResult: Polish deletes the English files and keeps installResult; English deletes the
+// Polish files, renames the English ones onto their names and writes the locale value.
+int ApplyLanguageVariant(int languageIndex, const std::string& target, int installResult);
+// The same with the locale value written below localesKey (of HKEY_CURRENT_USER).
+int ApplyLanguageVariant(int languageIndex, const std::string& target, int installResult,
+                         const std::string& localesKey);
