@@ -1,15 +1,26 @@
 # Payload resources: payload_rc.py checks file.lst and writes the resource script that embeds
 # every listed file. It runs when the build is configured, so a bad payload stops the build
-# before anything is compiled, with the offending line named; a change to file.lst or to any
-# payload file configures again.
+# before anything is compiled, with the offending line named; a change to file.lst configures
+# again, and a change to a payload file compiles the resources again.
 
-# t42_payload(<name> <payload folder>): makes the object library <name> with the payload's
-# resources; linking it also puts its payload_version.h on the include path.
+# t42_payload(<name> <payload folder> [REPLACE <manifest line> <file> ...] [DEPENDS <target> ...]):
+# makes the object library <name> with the payload's resources; linking it also puts its
+# payload_version.h on the include path. REPLACE embeds a built file (made by the DEPENDS
+# targets) for a manifest line instead of the folder's own file. The payload as embedded is the
+# folder in the target property T42_PAYLOAD_FILES: file.lst and links to every listed file.
 function(t42_payload name payload_dir)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "REPLACE;DEPENDS")
   set(out "${CMAKE_BINARY_DIR}/${name}")
   file(MAKE_DIRECTORY "${out}")
+  set(replace_args)
+  set(built)
+  while(arg_REPLACE)
+    list(POP_FRONT arg_REPLACE line file)
+    list(APPEND replace_args --replace "${line}=${file}")
+    list(APPEND built "${file}")
+  endwhile()
   execute_process(
-    COMMAND "${PYTHON3}" "${CMAKE_SOURCE_DIR}/cmake/payload_rc.py" "${payload_dir}" "${out}"
+    COMMAND "${PYTHON3}" "${CMAKE_SOURCE_DIR}/cmake/payload_rc.py" ${replace_args} "${payload_dir}" "${out}"
     RESULT_VARIABLE failed ERROR_VARIABLE message)
   if(failed)
     message(FATAL_ERROR "The payload in ${payload_dir} cannot be built:\n${message}")
@@ -17,7 +28,11 @@ function(t42_payload name payload_dir)
   file(STRINGS "${out}/payload_deps.txt" deps)
   set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
                "${CMAKE_SOURCE_DIR}/cmake/payload_rc.py" "${payload_dir}/file.lst" ${deps})
-  set_source_files_properties("${out}/payload.rc" PROPERTIES OBJECT_DEPENDS "${deps}")
+  set_source_files_properties("${out}/payload.rc" PROPERTIES OBJECT_DEPENDS "${deps};${built}")
   add_library(${name} OBJECT "${out}/payload.rc")
   target_include_directories(${name} INTERFACE "${out}")
+  set_target_properties(${name} PROPERTIES T42_PAYLOAD_FILES "${out}/files")
+  if(arg_DEPENDS)
+    add_dependencies(${name} ${arg_DEPENDS})
+  endif()
 endfunction()

@@ -9,13 +9,18 @@ is always embedded as FILE_LST, which the setup program reads at start-up.
 The program would only find a bad manifest at the customer's, in the middle of an
 installation, so every such fault stops the build here with the offending line named.
 
-Usage: payload_rc.py PAYLOAD_DIR OUT_DIR
-Writes OUT_DIR/payload.rc, OUT_DIR/payload_version.h, OUT_DIR/payload_deps.txt (one payload
-file per line, for the build's dependencies) and OUT_DIR/stage/ (links to the payload files
-under plain names, so the resource script holds no unusual characters).
+Usage: payload_rc.py [--replace LINE=FILE]... PAYLOAD_DIR OUT_DIR
+--replace embeds FILE for the manifest line LINE instead of the payload folder's file; FILE may
+be a build product that does not exist yet (the stand-ins of payload/ are built after configure).
+
+Writes OUT_DIR/payload.rc, OUT_DIR/payload_version.h, OUT_DIR/payload_deps.txt (the payload
+folder's files, for the build's dependencies), OUT_DIR/stage/ (links to the embedded files under
+plain names, so the resource script holds no unusual characters) and OUT_DIR/files/ (the payload
+as embedded: file.lst and links to every listed file under its listed path).
 """
 import os
 import re
+import shutil
 import sys
 
 MANIFEST = "file.lst"
@@ -65,8 +70,10 @@ def check_file_line(number: int, line: str) -> None:
         raise PayloadError(f"{where}: longer than {MAX_LINE} characters")
 
 
-def read_payload(payload_dir: str) -> tuple:
-    """Checks the manifest and returns (manifest path, version, [(resource name, file path)])."""
+def read_payload(payload_dir: str, replacements: dict = None) -> tuple:
+    """Checks the manifest and returns (manifest path, version, [(resource name, file path, line)]).
+    replacements maps manifest lines (any letter case) to the files embedded in their place."""
+    replaced = {resource_name(line): path for line, path in (replacements or {}).items()}
     manifest_path = os.path.join(payload_dir, MANIFEST)
     if not os.path.isfile(manifest_path):
         raise PayloadError(f"{manifest_path}: no manifest in the payload folder")
@@ -89,7 +96,7 @@ def read_payload(payload_dir: str) -> tuple:
                            " must be the payload's version, not a file")
 
     entries = {resource_name(MANIFEST): (0, MANIFEST, manifest_path)}
-    ordered = [(resource_name(MANIFEST), manifest_path)]
+    ordered = [(resource_name(MANIFEST), manifest_path, MANIFEST)]
     for number, line in enumerate(file_lines, start=1):
         check_file_line(number, line)
         name = resource_name(line)
@@ -101,10 +108,14 @@ def read_payload(payload_dir: str) -> tuple:
             where = f"line {first_number} ({first_line!r})" if first_number else "the manifest itself"
             raise PayloadError(f"file.lst line {number} ({line!r}): its resource name {name} is"
                                f" already taken by {where}")
-        if not os.path.isfile(path):
+        if name in replaced:
+            path = replaced.pop(name)
+        elif not os.path.isfile(path):
             raise PayloadError(f"file.lst line {number} ({line!r}): no such file in {payload_dir}")
         entries[name] = (number, line, path)
-        ordered.append((name, path))
+        ordered.append((name, path, line))
+    if replaced:
+        raise PayloadError(f"file.lst lists no file for the replacement of {sorted(replaced)}")
     return manifest_path, version, ordered
 
 
@@ -128,9 +139,18 @@ def write_if_changed(path: str, text: str, encoding: str = "utf-8") -> None:
         f.write(data)
 
 
-def main(payload_dir: str, out_dir: str) -> None:
+def link_tree(root: str, ordered: list) -> None:
+    """The payload as embedded, under its listed paths, for the checks of the built program."""
+    shutil.rmtree(root, ignore_errors=True)
+    for _, path, line in ordered:
+        link = os.path.join(root, *line.split("\\"))
+        os.makedirs(os.path.dirname(link), exist_ok=True)
+        os.symlink(os.path.abspath(path), link)
+
+
+def main(payload_dir: str, out_dir: str, replacements: dict) -> None:
     payload_dir = os.path.abspath(payload_dir)
-    _, version, ordered = read_payload(payload_dir)
+    _, version, ordered = read_payload(payload_dir, replacements)
 
     stage = os.path.join(out_dir, "stage")
     os.makedirs(stage, exist_ok=True)
@@ -138,9 +158,9 @@ def main(payload_dir: str, out_dir: str) -> None:
         os.unlink(os.path.join(stage, old))
     rc = ["// Generated from file.lst by payload_rc.py: one RCDATA resource per payload file.",
           "#pragma code_page(1250)"]
-    for index, (name, path) in enumerate(ordered):
+    for index, (name, path, _) in enumerate(ordered):
         staged = os.path.join(stage, f"{index:05d}")
-        os.symlink(path, staged)
+        os.symlink(os.path.abspath(path), staged)
         # The LANGUAGE statement (1045, Polish) before each resource also keeps the resource
         # compiler from joining the previous file name and this quoted name into one string.
         rc.append("LANGUAGE 0x15, 0x01")
@@ -151,13 +171,28 @@ def main(payload_dir: str, out_dir: str) -> None:
               f"#define PAYLOAD_VERSION_TEXT {rc_string(version)}",
               f"#define PAYLOAD_VERSION_NUMBERS {version_numbers(version)}"]
     write_if_changed(os.path.join(out_dir, "payload_version.h"), "\n".join(header) + "\n", CODE_PAGE)
-    write_if_changed(os.path.join(out_dir, "payload_deps.txt"), "".join(p + "\n" for _, p in ordered))
+    own = [path for _, path, _ in ordered if path.startswith(payload_dir + os.sep)]
+    write_if_changed(os.path.join(out_dir, "payload_deps.txt"), "".join(p + "\n" for p in own))
+    link_tree(os.path.join(out_dir, "files"), ordered)
+
+
+def parse_arguments(argv: list) -> tuple:
+    replacements, rest = {}, []
+    while argv:
+        arg = argv.pop(0)
+        if arg == "--replace" and argv and "=" in argv[0]:
+            line, path = argv.pop(0).split("=", 1)
+            replacements[line] = path
+        else:
+            rest.append(arg)
+    if len(rest) != 2:
+        sys.exit(__doc__)
+    return rest[0], rest[1], replacements
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 3:
-        sys.exit(__doc__)
+    payload, out, replace = parse_arguments(sys.argv[1:])
     try:
-        main(sys.argv[1], sys.argv[2])
+        main(payload, out, replace)
     except PayloadError as e:
         sys.exit(f"payload error: {e}")

@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """Writes the stand-in payload into payload/: the manifest file.lst and one file per line
 with the listed name and size. The content is deterministic, so running this again changes
-nothing. Real vendor files replace these for a release build (-DPAYLOAD_DIR=...)."""
+nothing. Real vendor files replace these for a release build (-DPAYLOAD_DIR=...).
+
+tekon42.exe and tekon42.e are fillers here: a build of payload/ carries in their place the
+real programs built from standin/ with the tree's own toolchain, padded to these sizes."""
 import os
 import sys
 

@@ -3,7 +3,9 @@
 only Windows' own DLLs, carrying every payload file byte for byte as an RT_RCDATA resource of
 language 1045 under its resource name, the application manifest and the version information.
 
-Usage: check_exe.py SETUP_EXE PAYLOAD_DIR"""
+Usage: check_exe.py SETUP_EXE PAYLOAD_FILES
+PAYLOAD_FILES is the payload as embedded: the build's folder of file.lst and the listed files,
+where the stand-ins take the place of the committed fillers."""
 import os
 import re
 import struct
@@ -102,7 +104,7 @@ class SetupExe(unittest.TestCase):
     def test_carries_every_payload_file_byte_for_byte(self):
         _, _, ordered = payload_rc.read_payload(self.payload)
         rcdata = self.res[RT_RCDATA]
-        for name, path in ordered:
+        for name, path, _ in ordered:
             with self.subTest(resource=name):
                 self.assertIn(name, rcdata)
                 self.assertEqual(set(rcdata[name]), {1045}, "language 1045")

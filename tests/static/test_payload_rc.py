@@ -23,10 +23,10 @@ def make_payload(folder, manifest, files=("a.txt", "b.txt")):
         f.write(manifest)
 
 
-def run_generator(manifest, files=("a.txt", "b.txt")):
+def run_generator(manifest, files=("a.txt", "b.txt"), options=()):
     with tempfile.TemporaryDirectory() as payload, tempfile.TemporaryDirectory() as out:
         make_payload(payload, manifest, files)
-        done = subprocess.run([sys.executable, GENERATOR, payload, out], capture_output=True, text=True)
+        done = subprocess.run([sys.executable, GENERATOR, *options, payload, out], capture_output=True, text=True)
         rc = ""
         if done.returncode == 0:
             with open(os.path.join(out, "payload.rc"), encoding="cp1250") as f:
@@ -73,6 +73,11 @@ class Refusals(unittest.TestCase):
         self.assertEqual(names, ["FILE_LST", "A_TXT", "DANE_KP3___B_TXT"])
         self.assertEqual(rc.count("LANGUAGE 0x15, 0x01"), 3)
 
+    def test_a_replacement_outside_the_manifest_is_refused(self):
+        code, message, _ = run_generator(b"a.txt\r\n1.0\r\n", ("a.txt",), ("--replace", "c.txt=/nowhere/c.txt"))
+        self.assertNotEqual(code, 0)
+        self.assertIn("C_TXT", message)
+
     def test_the_build_stops_at_configure(self):
         with tempfile.TemporaryDirectory() as payload, tempfile.TemporaryDirectory() as build:
             make_payload(payload, b"a.txt\r\nmissing.txt\r\n1.0\r\n", ("a.txt",))
@@ -82,6 +87,34 @@ class Refusals(unittest.TestCase):
                                   capture_output=True, text=True)
             self.assertNotEqual(done.returncode, 0)
             self.assertIn("line 2 ('missing.txt'): no such file", done.stderr)
+
+
+class Replacements(unittest.TestCase):
+    """A built file embedded for a manifest line: it need not exist yet, the folder's own file
+    need not exist at all, and the payload as embedded shows it under the listed path."""
+
+    def test_the_built_file_takes_the_place_of_the_listed_one(self):
+        with tempfile.TemporaryDirectory() as payload, tempfile.TemporaryDirectory() as out:
+            make_payload(payload, b"a.txt\r\ndane\\App.EXE\r\nfile.lst\r\n1.0\r\n", ("a.txt",))
+            built = os.path.join(out, "built", "app.exe")
+            done = subprocess.run([sys.executable, GENERATOR, "--replace", f"dane\\app.exe={built}", payload, out],
+                                  capture_output=True, text=True)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            os.makedirs(os.path.dirname(built))
+            with open(built, "wb") as f:
+                f.write(b"built")
+            files = os.path.join(out, "files")
+            with open(os.path.join(files, "dane", "App.EXE"), "rb") as f:
+                self.assertEqual(f.read(), b"built")
+            with open(os.path.join(files, "a.txt"), "rb") as f:
+                self.assertEqual(f.read(), b"a.txt")
+            self.assertEqual(sorted(os.listdir(files)), ["a.txt", "dane", "file.lst"])
+            with open(os.path.join(out, "payload_deps.txt")) as f:
+                deps = f.read().splitlines()
+            self.assertNotIn(built, deps, "a build product is no reason to configure again")
+            with open(os.path.join(out, "payload.rc"), encoding="cp1250") as f:
+                rc = f.read()
+            self.assertIn('"DANE_APP_EXE" RCDATA', rc)
 
 
 if __name__ == "__main__":
