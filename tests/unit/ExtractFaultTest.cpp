@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Driver.h"
+#include "ExtractSupport.h"
+#include "Fixture.h"
+#include "tools/Extract.h"
+#include "ui/Gauge.h"
+
+// Faults that need more than a test process can set up by itself. tests/support/extract_faults.sh
+// runs these in their own CTest entries: a tiny full drive, and an unprivileged user (Wine as
+// root writes into read-only files). In the ordinary unit runs they skip and say why.
+namespace {
+
+using extract_test::Content;
+using extract_test::FilesUnder;
+
+// A disk of 64 KiB: the second file of ex_small (200000 bytes) cannot fit. Wine's WriteFile then
+// reports success with fewer bytes written; only the count shows the failure.
+TEST(ExtractFault, ShortWriteOnAFullDisk) {
+    std::string drive = driver::Env("T42_FULL_DRIVE");
+    if (drive.empty()) GTEST_SKIP() << "no full drive here: extract.fulldisk maps one where mounting is allowed";
+    FixtureModule module("ex_small");
+    std::string target = drive + "\\t42-" + std::to_string(GetCurrentProcessId());
+    ASSERT_TRUE(CreateDirectoryA(target.c_str(), nullptr));
+    driver::WriteFile(target + "\\file.lst", "the user's own");
+    TGauge gauge;
+
+    EXPECT_FALSE(ExtractAllFiles(module.Get(), target, gauge));
+
+    EXPECT_EQ(FilesUnder(target), (std::vector<std::string>{"dane\\sub\\two.bin", "one.txt"}));
+    EXPECT_EQ(driver::ReadFile(target + "\\one.txt"), Content(1, 101));
+    std::string partial = driver::ReadFile(target + "\\dane\\sub\\two.bin");
+    EXPECT_LT(partial.size(), 200000u) << "the disk took the whole file: not full";
+    EXPECT_EQ(partial, Content(2, 200000).substr(0, partial.size())) << "a partly written file keeps what was written";
+    EXPECT_FALSE(driver::FileExists(target + "\\file.lst"));
+    EXPECT_EQ(gauge.Progress(), 1);
+    EXPECT_EQ(gauge.MaxValue(), 5);
+
+    for (const char* file : {"\\dane\\sub\\two.bin", "\\one.txt"}) DeleteFileA((target + file).c_str());
+    for (const char* folder : {"\\dane\\sub", "\\dane", ""}) RemoveDirectoryA((target + folder).c_str());
+}
+
+// True when this process can write into a file that has the read-only attribute.
+bool ReadOnlyIgnored(const std::string& path) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(file);
+    return true;
+}
+
+TEST(ExtractFault, ReadOnlyFileInTheWay) {
+    FixtureModule module("ex_small");
+    driver::TempDir dir("readonly");
+    driver::WriteFile(dir / "one.txt", "old");
+    driver::WriteFile(dir / "file.lst", "the user's own");
+    SetFileAttributesA((dir / "one.txt").c_str(), FILE_ATTRIBUTE_READONLY);
+    if (ReadOnlyIgnored(dir / "one.txt")) {
+        SetFileAttributesA((dir / "one.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+        if (!driver::Env("T42_READONLY_ENFORCED").empty()) FAIL() << "read-only file written as this user";
+        GTEST_SKIP() << "this user writes into read-only files (Wine as root): extract.readonly runs this case "
+                        "as an unprivileged user";
+    }
+    TGauge gauge;
+
+    EXPECT_FALSE(ExtractAllFiles(module.Get(), dir.Path(), gauge));
+
+    EXPECT_EQ(driver::ReadFile(dir / "one.txt"), "old");
+    EXPECT_EQ(FilesUnder(dir.Path()), std::vector<std::string>{"one.txt"});
+    EXPECT_EQ(gauge.Progress(), 0);
+    EXPECT_EQ(gauge.MaxValue(), 5);
+    SetFileAttributesA((dir / "one.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+}  // namespace
