@@ -121,10 +121,13 @@ start_server() {
   (
     wine_env "$dir" "$arch"
     # Started processes must not hold the caller's output open: CTest waits for it to close.
-    /usr/lib/wine/wineserver -p </dev/null >/dev/null 2>&1
+    # A server that already runs (a bed brought up before) refuses a second one: that is fine.
+    /usr/lib/wine/wineserver -p </dev/null >/dev/null 2>&1 || true
+    local pidfile="$dir/keepalive-$arch.pid"
+    if [ -f "$pidfile" ] && kill -0 "$(cat "$pidfile")" 2>/dev/null; then return; fi
     if [ -n "$keepalive" ]; then
       setsid "$WINELOADER" "$keepalive" </dev/null >/dev/null 2>&1 &
-      echo $! > "$dir/keepalive-$arch.pid"
+      echo $! > "$pidfile"
     fi
   )
 }
