@@ -1,6 +1,7 @@
 #include "forms/Unit2.h"
 
 #include "forms/ControlIds.h"
+#include "forms/Unit3.h"
 #include "tools/Manifest.h"
 #include "tools/System.h"
 #include "ui/Application.h"
@@ -26,6 +27,20 @@ std::string ReadConfig(const std::string& file, const char* key) {
     return std::string(value, length);
 }
 
+// A string of the system (the manifest's version line) for a wide text.
+std::wstring FromSystem(const std::string& text) {
+    int length = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(length), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
+    return wide;
+}
+
+const COLORREF kYellow = RGB(244, 221, 53);
+const COLORREF kBlue = RGB(0, 0, 255);
+const TFontSpec kLabelFont{L"Comic Sans MS", 27, true, true, kBlue};
+const TFontSpec kWelcomeFont{L"MS Sans Serif", 13, true, false, kBlue};
+const TFontSpec kGaugeFont{L"MS Sans Serif", 11, true, false, RGB(255, 255, 255)};
+
 }  // namespace
 
 TForm2::TForm2() {
@@ -33,10 +48,56 @@ TForm2::TForm2() {
     Application.Guard([this] { FormCreate(); });
 }
 
+// The designed layout at 96 DPI: placements within the parent's client area, in creation (and
+// so tab) order.
 void TForm2::Build() {
     CreateForm(L"TForm2", 492, 273, TBorderStyle::Single, nullptr, LoadIconW(GetModuleHandleW(nullptr), L"MAINICON"));
     SetText(L"Tekon42 setup");
-    Edit1.Create(*this, IDC_EDIT1, {5, 16, 192, 21}, false);
+
+    Panel4.Create(*this, IDC_PANEL4, {0, 0, 492, 230}, {TBevel::None, TBevel::None}, L"");
+    Panel1.Create(Panel4, IDC_PANEL1, {0, 0, 201, 230}, {TBevel::Lowered, TBevel::None, 2, kYellow}, L"TEKON42");
+    Image1.Create(Panel1, IDC_IMAGE1, {2, 2, 197, 187});
+    Image1.LoadPicture(L"IMAGE1");
+    Label1.Create(Panel1, IDC_LABEL1, {2, 189, 197, 39}, TAlignment::Center, true, L"TEKON42");
+    Label1.SetFont(kLabelFont);
+    Label1.SetColor(kYellow);
+
+    Panel2.Create(Panel4, IDC_PANEL2, {201, 0, 291, 230}, {TBevel::Lowered, TBevel::None}, L"Panel2");
+    M1.Create(Panel2, IDC_M1, {1, 1, 289, 129}, true, false);
+    M1.SetFont(kWelcomeFont);
+    M1.SetColor(GetSysColor(COLOR_BTNFACE));
+    for (const wchar_t* line :
+         {L"", L"Witamy w programie instalacyjnym ", L"oprogramowania serwisowego ", L"central alarmowych ",
+          L"VEMAR KP1, KP2 i KP3", L" TEKON42", L"wersja 1.00.00", L" "}) {
+        M1.Lines.Add(line);
+    }
+    Panel3.Create(Panel2, IDC_PANEL3, {1, 181, 289, 48}, {TBevel::None, TBevel::Lowered}, L"Panel3");
+    GroupBox1.Create(Panel3, IDC_GROUPBOX1, {1, 3, 287, 44}, L"Folder docelowy:");
+    Button1.Create(GroupBox1, IDC_BUTTON1, {200, 13, 78, 25}, L"Zmień...");
+    Button1.OnClick = [this] { Button1Click(); };
+    Edit1.Create(GroupBox1, IDC_EDIT1, {5, 16, 192, 21}, false);
+    Edit1.SetColor(GetSysColor(COLOR_BTNFACE));
+    Edit1.SetText(L"c:\\Program Files\\Vemar\\Tekon42");
+    RG1.Create(Panel2, IDC_RG1, {1, 144, 289, 37}, L"Wersja językowa:", {L"Polska", L"English"}, 2, IDC_RG1_ITEM0);
+    RG1.SetItemIndex(0);
+    RG1.OnClick = [this] { RG1Click(); };
+    G1.Create(Panel2, IDC_G1, {1, 130, 289, 14}, false);
+    G1.SetFont(kGaugeFont);
+    G1.SetBackColor(GetSysColor(COLOR_BTNFACE));
+    G1.SetForeColor(GetSysColor(COLOR_ACTIVECAPTION));
+
+    Panel5.Create(*this, IDC_PANEL5, {0, 230, 492, 43}, {TBevel::Raised, TBevel::Lowered}, L"");
+    BtnDalej.Create(Panel5, IDC_BTNDALEJ, {313, 8, 78, 26}, TBitBtnKind::Custom, L"Dalej", L"NEXTARROW");
+    BtnDalej.OnClick = [this] { BtnDalejClick(); };
+    BtnDalej.Default = true;
+    DefaultButton = &BtnDalej;
+    BtnKoniec.Create(Panel5, IDC_BTNKONIEC, {404, 8, 78, 26}, TBitBtnKind::Cancel, L"Anuluj");
+    BtnKoniec.OnClick = [this] { BtnKoniecClick(); };
+    BtnOK.Create(Panel5, IDC_BTNOK, {404, 8, 78, 26}, TBitBtnKind::OK, L"OK");
+    BtnOK.OnClick = [this] { BtnOKClick(); };
+    BtnOK.SetVisible(false);
+
+    OnShow = [this] { FormShow(); };
 }
 
 void TForm2::FormCreate() {
@@ -59,3 +120,98 @@ void TForm2::FormCreate() {
     LoadManifest("file_lst", manifest);
     SetupVersion = manifest.Strings(manifest.Count() - 1);
 }
+
+void TForm2::FormShow() {
+    RG1.SetItemIndex(GetSystemLanguage() == 1045 ? 0 : 1);
+    RG1Click();
+}
+
+namespace {
+
+struct TLanguageTexts {
+    const wchar_t* welcome[7];  // the welcome lines before the version line; null ends them early
+    const wchar_t* version;
+    const wchar_t* group;
+    const wchar_t* items[2];
+    const wchar_t* folderBox;
+    const wchar_t* browse;
+    const wchar_t* next;
+    const wchar_t* cancel;
+    // The shortcut dialog.
+    const wchar_t* shortcuts;
+    const wchar_t* shortcutBox;
+    const wchar_t* desktop;
+    const wchar_t* startMenu;
+    const wchar_t* yes;
+    const wchar_t* no;
+};
+
+const TLanguageTexts kTexts[2] = {
+    {{L"Witamy w programie instalacyjnym", L"oprogramowania serwisowego", L"central alarmowych  ",
+      L"Vemar KP1, KP2, KP3", L"TEKON42.EXE", nullptr},
+     L"wersja ",
+     L"Wersja językowa:",
+     {L"polska", L"angielska"},
+     L"Folder docelowy:",
+     L"Przeglądaj...",
+     L"Dalej",
+     L"Anuluj",
+     L"Skróty",
+     L"Utwórz skrót do programu:",
+     L"na Pulpicie",
+     L"w Menu Start",
+     L"Tak",
+     L"Nie"},
+    {{L" ", L"This will install service software", L"of security system control panels", L"Vemar KP1, KP2, KP3",
+      L"TEKON42.EXE", L" ", nullptr},
+     L"version ",
+     L"Language version:",
+     {L"Polish", L"English"},
+     L"Target folder:",
+     L"Browse...",
+     L"Next",
+     L"Cancel",
+     L"Shorcut",
+     L"Create shortcut:",
+     L"Desktop",
+     L"Start Menu",
+     L"Yes",
+     L"No"},
+};
+
+}  // namespace
+
+// Writes every text of the chosen language into this window and the shortcut dialog; changes
+// no enabled or visible state.
+void TForm2::RG1Click() {
+    int index = RG1.ItemIndex();
+    if (index < 0 || index > 1) return;
+    const TLanguageTexts& texts = kTexts[index];
+
+    M1.Lines.Clear();
+    for (const wchar_t* line : texts.welcome) {
+        if (!line) break;
+        M1.Lines.Add(line);
+    }
+    M1.Lines.Add(texts.version + FromSystem(SetupVersion));
+
+    RG1.SetText(texts.group);
+    RG1.SetItem(0, texts.items[0]);
+    RG1.SetItem(1, texts.items[1]);
+    GroupBox1.SetText(texts.folderBox);
+    Button1.SetText(texts.browse);
+    BtnDalej.SetText(texts.next);
+    BtnKoniec.SetText(texts.cancel);
+
+    Form3->SetText(texts.shortcuts);
+    Form3->GroupBox1.SetText(texts.shortcutBox);
+    Form3->CheckBox1.SetText(texts.desktop);
+    Form3->CheckBox2.SetText(texts.startMenu);
+    Form3->BitBtn1.SetText(texts.yes);
+    Form3->BitBtn2.SetText(texts.no);
+}
+
+// Closing the main window ends the program.
+void TForm2::BtnOKClick() { Close(); }
+
+void TForm2::BtnKoniecClick() { Close(); }

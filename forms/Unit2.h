@@ -2,14 +2,38 @@
 // The main window: the welcome page, the language choice, the target folder and Next.
 #include <string>
 
+#include "ui/BitBtn.h"
+#include "ui/Button.h"
 #include "ui/Edit.h"
 #include "ui/Form.h"
+#include "ui/Gauge.h"
+#include "ui/GroupBox.h"
+#include "ui/Image.h"
+#include "ui/Label.h"
+#include "ui/Memo.h"
+#include "ui/Panel.h"
+#include "ui/RadioGroup.h"
 
 class TForm2 : public TForm {
 public:
     TForm2();
 
-    TEdit Edit1;
+    TPanel Panel4;
+    TPanel Panel1;
+    TImage Image1;
+    TLabel Label1;
+    TPanel Panel2;
+    TGauge G1;
+    TMemo M1;  // the welcome text, and the progress and outcome of the installation
+    TPanel Panel3;
+    TGroupBox GroupBox1;
+    TButton Button1;
+    TEdit Edit1;      // the target folder
+    TRadioGroup RG1;  // the language index: 0 Polish, 1 English
+    TPanel Panel5;
+    TBitBtn BtnDalej;
+    TBitBtn BtnKoniec;
+    TBitBtn BtnOK;
 
     // The absolute path of the registry file that a successful installation imports, or "".
     std::string RegFile;
@@ -17,6 +41,12 @@ public:
 private:
     void Build();
     void FormCreate();
+    void FormShow();
+    void RG1Click();
+    void Button1Click();
+    void BtnDalejClick();
+    void BtnOKClick();
+    void BtnKoniecClick();
 };
 
 // The payload's version: the manifest's last line once the main window has been created.

@@ -41,8 +41,9 @@ void TCheckBox::SetChecked(bool checked) {
     SendMessageW(handle_, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
-void TRadioButton::Create(TControl& parent, int id, TBounds design, const std::wstring& caption, bool firstOfGroup) {
-    DWORD style = WS_VISIBLE | BS_AUTORADIOBUTTON | (firstOfGroup ? WS_GROUP : 0);
+void TRadioButton::Create(TControl& parent, int id, TBounds design, const std::wstring& caption, bool firstOfGroup,
+                          bool automatic) {
+    DWORD style = WS_VISIBLE | (automatic ? BS_AUTORADIOBUTTON : BS_RADIOBUTTON) | (firstOfGroup ? WS_GROUP : 0);
     CreateStandard(parent, L"BUTTON", style, 0, id, design, caption);
 }
 

@@ -21,7 +21,10 @@ public:
 class TRadioButton : public TClickable {
 public:
     // firstOfGroup: starts a group of radio buttons, of which one at a time is checked.
-    void Create(TControl& parent, int id, TBounds design, const std::wstring& caption, bool firstOfGroup);
+    // automatic: a click checks it (and clears the others of the group) before OnClick runs;
+    // otherwise only OnClick decides, so a click that is not handled changes nothing.
+    void Create(TControl& parent, int id, TBounds design, const std::wstring& caption, bool firstOfGroup,
+                bool automatic = true);
     bool Checked() const;
     void SetChecked(bool checked);
     bool PushButton() const override { return false; }

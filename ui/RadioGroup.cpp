@@ -1,24 +1,13 @@
 #include "ui/RadioGroup.h"
 
-#include "ui/Fonts.h"
 #include "ui/Form.h"
 
 namespace {
 
-// Height of a line of the group's font at 96 DPI: the caption takes it at the top.
-int CaptionHeight(const TFontSpec& font) {
-    HDC screen = GetDC(nullptr);
-    HFONT handle = CreateFontW(-font.Height, 0, 0, 0, font.Bold ? FW_BOLD : FW_NORMAL, font.Italic, FALSE, FALSE,
-                               font.CharSet, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                               DEFAULT_PITCH | FF_DONTCARE, InstalledFace(font.Face));
-    HGDIOBJ old = SelectObject(screen, handle);
-    TEXTMETRICW metrics{};
-    GetTextMetricsW(screen, &metrics);
-    SelectObject(screen, old);
-    DeleteObject(handle);
-    ReleaseDC(nullptr, screen);
-    return metrics.tmHeight;
-}
+// The line height of the designed font at 96 DPI, which the caption takes at the top: 13 pixels
+// for MS Sans Serif's 11-pixel characters. A fixed rule rather than a measurement, so the items
+// sit where designed whatever font the system substitutes, and scale with the form.
+int CaptionHeight(const TFontSpec& font) { return MulDiv(font.Height, 13, 11); }
 
 }  // namespace
 
@@ -37,7 +26,9 @@ void TRadioGroup::Create(TControl& parent, int id, TBounds design, const std::ws
     for (int i = 0; i < count; ++i) {
         auto item = std::make_unique<TRadioButton>();
         TBounds bounds{(i / rows) * itemWidth + 8, (i % rows) * itemHeight + top, itemWidth, itemHeight};
-        item->Create(*this, firstItemId + i, bounds, items[static_cast<size_t>(i)], i == 0);
+        // Not automatic: Wine checks an automatic radio button even when a click reaches it
+        // disabled; the group checks its items itself.
+        item->Create(*this, firstItemId + i, bounds, items[static_cast<size_t>(i)], i == 0, false);
         item->OnClick = [this, i] { ItemClicked(i); };
         items_.push_back(std::move(item));
     }

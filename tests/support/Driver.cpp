@@ -155,6 +155,52 @@ BOOL CALLBACK FindChild(HWND hwnd, LPARAM context) {
 
 }  // namespace
 
+namespace {
+
+struct HiddenSearch {
+    DWORD processId;
+    const wchar_t* className;
+    HWND found;
+};
+
+BOOL CALLBACK FindTop(HWND hwnd, LPARAM context) {
+    auto* search = reinterpret_cast<HiddenSearch*>(context);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(hwnd, &owner);
+    if (owner == search->processId && ClassName(hwnd) == search->className) {
+        search->found = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+HWND FindTopWindow(const Process& process, const wchar_t* className) {
+    HiddenSearch search{process.Id(), className, nullptr};
+    EnumWindows(&FindTop, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+HWND Focused(HWND window) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof(info);
+    return GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) ? info.hwndFocus : nullptr;
+}
+
+void CloseBox(HWND window) {
+    PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
+void AltKey(HWND window, UINT virtualKey) {
+    HWND target = Focused(window);
+    if (!target) target = window;
+    UINT scan = MapVirtualKeyW(virtualKey, 0 /* MAPVK_VK_TO_VSC */);
+    const LPARAM kAltDown = 1 << 29;  // the context code: Alt is held
+    PostMessageW(target, WM_SYSKEYDOWN, virtualKey, 1 | (scan << 16) | kAltDown);
+    PostMessageW(target, WM_SYSKEYUP, virtualKey, 1 | (scan << 16) | kAltDown | 0xC0000000u);
+}
+
 std::vector<HWND> TopWindows(const Process& process) {
     TopSearch search{process.Id(), {}};
     EnumWindows(&CollectTop, reinterpret_cast<LPARAM>(&search));

@@ -65,6 +65,15 @@ HWND WaitDialog(const Process& process, const wchar_t* className, const std::wst
 // Waits until the window is gone or hidden.
 bool WaitGone(HWND window, DWORD timeout = 10000);
 
+// A top-level window of the process with that class, visible or hidden, or null.
+HWND FindTopWindow(const Process& process, const wchar_t* className);
+// The window that has the keyboard focus in window's thread, or null.
+HWND Focused(HWND window);
+// Asks the window to close as its close box (and the system menu's Close) does.
+void CloseBox(HWND window);
+// Presses and releases Alt+key on the window that has the focus in window's thread.
+void AltKey(HWND window, UINT virtualKey);
+
 // A descendant window of parent with that control ID, or null.
 HWND Control(HWND parent, int id);
 // A descendant window of parent with that class and text, or null.

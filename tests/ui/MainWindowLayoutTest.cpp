@@ -1,0 +1,164 @@
+// The designed layout of the main window and the shortcut dialog: every control's parent and
+// rectangle at 96 DPI, the same scaled by 1.5 at 144 DPI, and screenshots of both languages at
+// both DPIs in the artifacts folder, to look at.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Driver.h"
+#include "MainWindowSupport.h"
+#include "forms/ControlIds.h"
+
+namespace {
+
+using mainwindow::RunningSetup;
+using mainwindow::Start;
+
+const int kForm2 = 0;   // the main window as a parent
+const int kForm3 = -3;  // the shortcut dialog as a parent
+
+struct Placement {
+    int id;
+    int parent;
+    int left, top, width, height;  // in the parent's client area, at 96 DPI
+};
+
+const Placement kForm2Layout[] = {
+    {IDC_PANEL4, kForm2, 0, 0, 492, 230},
+    {IDC_PANEL1, IDC_PANEL4, 0, 0, 201, 230},
+    {IDC_IMAGE1, IDC_PANEL1, 2, 2, 197, 187},
+    {IDC_LABEL1, IDC_PANEL1, 2, 189, 197, 39},
+    {IDC_PANEL2, IDC_PANEL4, 201, 0, 291, 230},
+    {IDC_M1, IDC_PANEL2, 1, 1, 289, 129},
+    {IDC_G1, IDC_PANEL2, 1, 130, 289, 14},
+    {IDC_RG1, IDC_PANEL2, 1, 144, 289, 37},
+    // The items share the group below its caption (a line of 13 pixels): two columns of
+    // (289 - 10) / 2 pixels from 8 pixels in, 37 - 13 - 5 pixels high.
+    {IDC_RG1_ITEM0, IDC_RG1, 8, 14, 139, 19},
+    {IDC_RG1_ITEM1, IDC_RG1, 147, 14, 139, 19},
+    {IDC_PANEL3, IDC_PANEL2, 1, 181, 289, 48},
+    {IDC_GROUPBOX1, IDC_PANEL3, 1, 3, 287, 44},
+    {IDC_BUTTON1, IDC_GROUPBOX1, 200, 13, 78, 25},
+    {IDC_EDIT1, IDC_GROUPBOX1, 5, 16, 192, 21},
+    {IDC_PANEL5, kForm2, 0, 230, 492, 43},
+    {IDC_BTNDALEJ, IDC_PANEL5, 313, 8, 78, 26},
+    {IDC_BTNKONIEC, IDC_PANEL5, 404, 8, 78, 26},
+    {IDC_BTNOK, IDC_PANEL5, 404, 8, 78, 26},
+};
+
+const Placement kForm3Layout[] = {
+    {IDC_F3_BITBTN1, kForm3, 21, 57, 75, 25},
+    {IDC_F3_GROUPBOX1, kForm3, 0, 2, 220, 46},
+    {IDC_F3_CHECKBOX1, IDC_F3_GROUPBOX1, 17, 19, 97, 17},
+    {IDC_F3_CHECKBOX2, IDC_F3_GROUPBOX1, 112, 20, 97, 17},
+    {IDC_F3_BITBTN2, kForm3, 120, 58, 75, 25},
+};
+
+int Scaled(int designed, int dpi) { return MulDiv(designed, dpi, 96); }
+
+HWND ParentWindow(const RunningSetup& setup, int parent) {
+    if (parent == kForm2) return setup.form;
+    if (parent == kForm3) return setup.form3;
+    return setup[parent];
+}
+
+void ExpectLayout(const RunningSetup& setup, int dpi) {
+    SCOPED_TRACE("at " + std::to_string(dpi) + " DPI");
+    RECT client = driver::ClientRect(setup.form);
+    EXPECT_EQ(client.right, Scaled(492, dpi));
+    EXPECT_EQ(client.bottom, Scaled(273, dpi));
+    RECT client3 = driver::ClientRect(setup.form3);
+    EXPECT_EQ(client3.right, Scaled(221, dpi));
+    EXPECT_EQ(client3.bottom, Scaled(88, dpi));
+
+    for (const Placement* layout : {static_cast<const Placement*>(kForm2Layout), kForm3Layout}) {
+        size_t count = layout == kForm2Layout ? std::size(kForm2Layout) : std::size(kForm3Layout);
+        for (size_t i = 0; i < count; ++i) {
+            const Placement& p = layout[i];
+            SCOPED_TRACE("control " + std::to_string(p.id));
+            HWND control = setup[p.id];
+            ASSERT_NE(control, nullptr);
+            EXPECT_EQ(GetParent(control), ParentWindow(setup, p.parent));
+            RECT rect = driver::RectInParent(control);
+            EXPECT_EQ(rect.left, Scaled(p.left, dpi));
+            EXPECT_EQ(rect.top, Scaled(p.top, dpi));
+            EXPECT_EQ(rect.right - rect.left, Scaled(p.width, dpi));
+            EXPECT_EQ(rect.bottom - rect.top, Scaled(p.height, dpi));
+        }
+    }
+}
+
+void Shoot(HWND window, const std::string& name) {
+    Sleep(300);  // let the last repaint reach the screen
+    EXPECT_TRUE(driver::Screenshot(window, driver::ArtifactsDir() + "\\" + name + ".png")) << name;
+}
+
+// Screenshots of the main window in both languages and of the shortcut dialog, named after the
+// run's locale, the language shown and the DPI.
+void ShootBothLanguages(const RunningSetup& setup, const std::string& dpi) {
+    std::string run = driver::PolishLocale() ? "pl" : "en";
+    for (int item : {IDC_RG1_ITEM0, IDC_RG1_ITEM1}) {
+        driver::Click(setup[item]);
+        driver::Wait(*setup.process);
+        std::string shown = item == IDC_RG1_ITEM0 ? "polish" : "english";
+        Shoot(setup.form, "mainwindow-" + run + "locale-" + shown + "-" + dpi);
+        ShowWindow(setup.form3, SW_SHOWNA);
+        driver::Wait(*setup.process);
+        Shoot(setup.form3, "shortcuts-" + run + "locale-" + shown + "-" + dpi);
+        ShowWindow(setup.form3, SW_HIDE);
+    }
+}
+
+TEST(MainWindowLayout, EveryControlWhereDesignedAt96Dpi) {
+    RunningSetup setup = Start("layout96");
+    ASSERT_NE(setup.form, nullptr);
+    ASSERT_NE(setup.form3, nullptr);
+    ExpectLayout(setup, 96);
+    ShootBothLanguages(setup, "96dpi");
+}
+
+// The system DPI of the prefix, set for the programs started while it lives; the old value comes
+// back at the end. The two UI runs of a prefix take turns (one desktop), so only the run of one
+// locale changes it, and it is put back as soon as the program has read it.
+class SystemDpi {
+public:
+    explicit SystemDpi(DWORD dpi) {
+        RegCreateKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr,
+                        &key_, nullptr);
+        DWORD size = sizeof(old_);
+        had_ = RegQueryValueExW(key_, L"LogPixels", nullptr, nullptr, reinterpret_cast<BYTE*>(&old_), &size) ==
+               ERROR_SUCCESS;
+        RegSetValueExW(key_, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi), sizeof(dpi));
+    }
+    SystemDpi(const SystemDpi&) = delete;
+    SystemDpi& operator=(const SystemDpi&) = delete;
+    ~SystemDpi() { Restore(); }
+    void Restore() {
+        if (!key_) return;
+        if (had_) {
+            RegSetValueExW(key_, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&old_), sizeof(old_));
+        } else {
+            RegDeleteValueW(key_, L"LogPixels");
+        }
+        RegCloseKey(key_);
+        key_ = nullptr;
+    }
+
+private:
+    HKEY key_ = nullptr;
+    DWORD old_ = 96;
+    bool had_ = false;
+};
+
+TEST(MainWindowLayout, EveryControlScaledByOneAndAHalfAt144Dpi) {
+    if (driver::PolishLocale()) GTEST_SKIP() << "the run of the English locale checks 144 DPI";
+    SystemDpi dpi(144);
+    RunningSetup setup = Start("layout144");
+    dpi.Restore();
+    ASSERT_NE(setup.form, nullptr);
+    ASSERT_NE(setup.form3, nullptr);
+    ExpectLayout(setup, 144);
+    ShootBothLanguages(setup, "144dpi");
+}
+
+}  // namespace
