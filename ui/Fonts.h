@@ -1,9 +1,12 @@
 #pragma once
-// The designed fonts are those of a classic Windows desktop; where one is missing (Comic Sans MS
-// and MS Sans Serif on some systems and under Wine), the nearest face that the system has.
+// The designed fonts are those of a classic Windows desktop. A face serves only when the system
+// has it as a scalable font with every letter of our texts: MS Sans Serif is a bitmap font with
+// one code page's letters (no Polish letters under a Western code page, no bold at 144 DPI),
+// and Comic Sans MS is missing under Wine. Otherwise the nearest face that does serve is used.
 #include <windows.h>
 
-// face when the system has it, else the first installed face of its fallbacks, else face (the
-// font mapper then picks one).
+// face when it serves, else the first of its fallbacks that serves, else face (the font mapper
+// then picks one).
 const wchar_t* InstalledFace(const wchar_t* face);
-bool FaceInstalled(const wchar_t* face);
+// The system has face as a scalable font with the Polish letters.
+bool FaceServes(const wchar_t* face);
