@@ -1,4 +1,52 @@
 // The choice of the target folder.
-#include "forms/Unit2.h"
+#include <windows.h>
 
-void TForm2::Button1Click() {}
+#include <string>
+#include <vector>
+
+#include "forms/Unit2.h"
+#include "tools/System.h"
+#include "ui/FolderDialog.h"
+
+namespace {
+
+bool DirectoryExists(const std::string& path) {
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// The folder dialog moves the process's working directory as the user moves; this puts it back
+// on every way out, also when creating the chosen folder throws.
+class SavedWorkingDirectory {
+public:
+    SavedWorkingDirectory() {
+        DWORD size = GetCurrentDirectoryA(0, nullptr);
+        std::vector<char> buffer(size + 1);
+        DWORD length = GetCurrentDirectoryA(size + 1, buffer.data());
+        if (length > 0 && length <= size) saved_.assign(buffer.data(), length);
+    }
+    SavedWorkingDirectory(const SavedWorkingDirectory&) = delete;
+    SavedWorkingDirectory& operator=(const SavedWorkingDirectory&) = delete;
+    ~SavedWorkingDirectory() {
+        if (!saved_.empty()) SetCurrentDirectoryA(saved_.c_str());
+    }
+
+private:
+    std::string saved_;
+};
+
+// The target folder when it exists; else the root of the system drive; else "c:\".
+std::string StartFolder(const std::string& target) {
+    if (DirectoryExists(target)) return target;
+    std::string root = GetSystemDir().substr(0, 3);
+    return root.empty() ? "c:\\" : root;
+}
+
+}  // namespace
+
+void TForm2::Button1Click() {
+    std::string folder = StartFolder(Edit1.TextA());
+    SavedWorkingDirectory saved;
+    SetCurrentDirectoryA(folder.c_str());  // where it fails, the dialog opens on the working directory
+    if (SelectDirectory(folder, true, true, true, 0)) Edit1.SetTextA(folder);
+}

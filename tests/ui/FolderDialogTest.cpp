@@ -1,5 +1,5 @@
-// Choosing the target folder: the button beside the target field opens the folder-selection
-// dialog, driven here from outside like a user would. The working directory of the program is
+// Choosing the target folder in the real setup program: the button beside the target field opens
+// the folder-selection dialog, driven here from outside like a user would. The working directory of the program is
 // read from its process parameters, where Windows keeps it, so the test sees the real one.
 #include <gtest/gtest.h>
 #include <winternl.h>
@@ -90,15 +90,16 @@ int FindItem(HWND list, const std::wstring& text) {
     return -1;
 }
 
-// The program with the target field and the button that opens the dialog, started in a folder
-// of its own with target as the field's text.
+// The setup program, copied into a folder of its own beside a t42.ini that makes target the text
+// of its target field, and started in another folder, so its working directory is known.
 class Program {
 public:
-    explicit Program(const std::string& target) : workDir_("folder-wd") {
-        process_ =
-            std::make_unique<driver::Process>(driver::BuildDir() + "\\folderdlg_host.exe", workDir_.Path(), target);
-        main_ = driver::WaitWindow(*process_, L"TFolderHost");
-        title_ = L"folderdlg_host";
+    explicit Program(const std::string& target) : exeDir_("folder-exe"), workDir_("folder-wd") {
+        driver::CopyFileTo(driver::BuildDir() + "\\_setup.exe", exeDir_ / "_setup.exe");
+        driver::WriteFile(exeDir_ / "t42.ini", "[T42setup]\r\npath=" + target + "\r\n");
+        process_ = std::make_unique<driver::Process>(exeDir_ / "_setup.exe", workDir_.Path());
+        main_ = driver::WaitWindow(*process_, L"TForm2");
+        initial_ = WorkingDirectory();
     }
     ~Program() {
         if (main_) PostMessageW(main_, WM_CLOSE, 0, 0);
@@ -107,12 +108,19 @@ public:
 
     bool Started() const { return main_ != nullptr; }
     const driver::Process& Proc() const { return *process_; }
-    const std::wstring& Title() const { return title_; }
+    std::wstring Title() const { return L"_setup"; }
     std::wstring Target() const { return driver::Text(driver::Control(main_, IDC_EDIT1)); }
     std::wstring WorkingDirectory() const { return WorkingDirectoryOf(process_->Handle()); }
-    std::wstring StartDirectory() const { return driver::Widen(workDir_.Path()); }
+    // The working directory before any dialog: the folder the program was started in.
+    const std::wstring& InitialWorkingDirectory() const { return initial_; }
 
-    // Presses the button; the dialog, or null when it did not come up.
+    void ChooseEnglish() {
+        driver::Click(driver::Control(main_, IDC_RG1_ITEM1));
+        driver::Wait(*process_);
+    }
+    bool EnglishChosen() const { return driver::Checked(driver::Control(main_, IDC_RG1_ITEM1)); }
+
+    // Presses the button beside the target field; the dialog, or null when it did not come up.
     HWND OpenDialog() {
         driver::Click(driver::Control(main_, IDC_BUTTON1));
         return driver::WaitDialog(*process_, L"#32770", L"Wybierz folder");
@@ -120,10 +128,11 @@ public:
     HWND WaitQuestion() { return driver::WaitDialog(*process_, L"#32770", L"Potwierdź"); }
 
 private:
+    TempDir exeDir_;
     TempDir workDir_;
     std::unique_ptr<driver::Process> process_;
     HWND main_ = nullptr;
-    std::wstring title_;
+    std::wstring initial_;
 };
 
 std::wstring Field(HWND dialog) { return driver::Text(driver::Control(dialog, IDC_FD_NAME)); }
@@ -175,7 +184,7 @@ TEST(FolderDialog, OpensOnTheTargetFolderOrTheSystemDrivesRoot) {
         EXPECT_TRUE(driver::WaitGone(dialog));
         driver::Wait(program.Proc());
         EXPECT_EQ(program.Target(), driver::Widen(c.target));
-        EXPECT_EQ(program.WorkingDirectory(), program.StartDirectory());
+        EXPECT_EQ(program.WorkingDirectory(), program.InitialWorkingDirectory());
     }
 }
 
@@ -211,7 +220,7 @@ TEST(FolderDialog, ShowsTheFoldersAndGreyedFilesOfTheCurrentFolder) {
     driver::Key(dialog, VK_ESCAPE);
     EXPECT_TRUE(driver::WaitGone(dialog));
     driver::Wait(program.Proc());
-    EXPECT_EQ(program.WorkingDirectory(), program.StartDirectory());
+    EXPECT_EQ(program.WorkingDirectory(), program.InitialWorkingDirectory());
 }
 
 // Typing a path two levels below an existing folder and answering "&Tak" creates both levels
@@ -295,7 +304,7 @@ TEST(FolderDialog, DismissingChangesNothing) {
         driver::Wait(program.Proc());
         EXPECT_EQ(program.Target(), driver::Widen(base.Path()));
         EXPECT_FALSE(driver::DirExists(base / "nowy"));
-        EXPECT_EQ(program.WorkingDirectory(), program.StartDirectory());
+        EXPECT_EQ(program.WorkingDirectory(), program.InitialWorkingDirectory());
     }
 }
 
@@ -314,7 +323,7 @@ TEST(FolderDialog, DriveRootComesBackWithItsBackslash) {
     EXPECT_TRUE(driver::WaitGone(dialog)) << "a root exists: no question";
     driver::Wait(program.Proc());
     EXPECT_EQ(program.Target(), driver::Widen(root));
-    EXPECT_EQ(program.WorkingDirectory(), program.StartDirectory());
+    EXPECT_EQ(program.WorkingDirectory(), program.InitialWorkingDirectory());
 }
 
 TEST(FolderDialog, DriveListChangesTheDrive) {
@@ -342,7 +351,7 @@ TEST(FolderDialog, DriveListChangesTheDrive) {
     driver::Click(driver::Control(dialog, IDCANCEL));
     EXPECT_TRUE(driver::WaitGone(dialog));
     driver::Wait(program.Proc());
-    EXPECT_EQ(program.WorkingDirectory(), program.StartDirectory());
+    EXPECT_EQ(program.WorkingDirectory(), program.InitialWorkingDirectory());
 }
 
 // A name that is not fully qualified means a folder below the one the dialog shows.
@@ -359,8 +368,7 @@ TEST(FolderDialog, RelativeNameIsResolvedAgainstTheShownFolder) {
     driver::Wait(program.Proc());
     EXPECT_EQ(program.Target(), driver::Widen(base / "wzgledny\\dwa"));
     EXPECT_TRUE(driver::DirExists(base / "wzgledny\\dwa"));
-    EXPECT_FALSE(driver::DirExists(
-        program.StartDirectory().empty() ? "" : driver::Narrow(program.StartDirectory()) + "\\wzgledny"));
+    EXPECT_FALSE(driver::DirExists(driver::Narrow(program.InitialWorkingDirectory()) + "\\wzgledny"));
 }
 
 // An emptied field confirmed with "&Tak" cannot be created: the error reaches the error box,
@@ -382,7 +390,7 @@ TEST(FolderDialog, EmptyNameReportsUnableToCreateDirectory) {
     EXPECT_TRUE(driver::WaitGone(box));
     driver::Wait(program.Proc());
     EXPECT_EQ(program.Target(), driver::Widen(base.Path()));
-    EXPECT_EQ(program.WorkingDirectory(), program.StartDirectory());
+    EXPECT_EQ(program.WorkingDirectory(), program.InitialWorkingDirectory());
 }
 
 bool NetworkProviderRegistered() {
@@ -399,10 +407,12 @@ bool NetworkProviderRegistered() {
 }
 
 // Polish in every language: the platform's own dialog, not one of the program's texts.
-TEST(FolderDialog, IsPolishWithOkAndAnulujInTheRightmostPlaces) {
+TEST(FolderDialog, IsPolishWithEnglishChosen) {
     TempDir base("folder-texts");
     Program program(base.Path());
     ASSERT_TRUE(program.Started());
+    program.ChooseEnglish();
+    ASSERT_TRUE(program.EnglishChosen());
     HWND dialog = program.OpenDialog();
     ASSERT_NE(dialog, nullptr);
     struct Expected {
