@@ -13,8 +13,9 @@ INT_PTR CALLBACK ConfirmProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     Application.Guard([&] {
         switch (message) {
             case WM_INITDIALOG:
-                SendDlgItemMessageW(dialog, IDC_FD_CONFIRM_ICON, STM_SETICON,
-                                    reinterpret_cast<WPARAM>(LoadIconW(nullptr, MAKEINTRESOURCEW(32514) /* IDI_QUESTION */)), 0);
+                SendDlgItemMessageW(
+                    dialog, IDC_FD_CONFIRM_ICON, STM_SETICON,
+                    reinterpret_cast<WPARAM>(LoadIconW(nullptr, MAKEINTRESOURCEW(32514) /* IDI_QUESTION */)), 0);
                 MessageBeep(MB_ICONQUESTION);
                 result = TRUE;  // the focus goes to "&Tak", the default button
                 break;
