@@ -36,3 +36,11 @@ function(t42_payload name payload_dir)
     add_dependencies(${name} ${arg_DEPENDS})
   endif()
 endfunction()
+
+# t42_sort_resources(<target>): after linking, puts the target's named resources in the order
+# in which the Windows loader searches them (see sort_resources.py).
+function(t42_sort_resources target)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND "${PYTHON3}" "${CMAKE_SOURCE_DIR}/cmake/sort_resources.py" $<TARGET_FILE:${target}>
+    VERBATIM)
+endfunction()

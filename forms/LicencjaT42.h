@@ -1,8 +1,8 @@
 #pragma once
 // The Polish licence agreement dialog.
-#include "ui/Form.h"
+#include "forms/LicenceDialog.h"
 
-class TFormLicencja : public TForm {
+class TFormLicencja : public TLicenceDialog {
 public:
     explicit TFormLicencja(HWND owner);
 };

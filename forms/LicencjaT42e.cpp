@@ -2,11 +2,17 @@
 
 TFormLicencjaE* FormLicencjaE = nullptr;
 
-TFormLicencjaE::TFormLicencjaE(HWND owner) {
-    CreateForm(L"TFormLicencjaE", 476, 468, TBorderStyle::ToolWindow, owner, nullptr);
-    SetText(L"Licence agreement");
-}
+namespace {
+
+const TLicenceLayout kLayout{
+    L"TFormLicencjaE", L"Licence agreement", 476, 468, 426, 289, 388, L"&Next", L"C&ancel",
+    {12, 12, 113, 17}, {143, 12, 113, 17}, L"I accept", L"I do not accept", "LICENCE_EN",
+};
+
+}  // namespace
+
+TFormLicencjaE::TFormLicencjaE(HWND owner) : TLicenceDialog(kLayout, owner) {}
 
 bool ShowLicenceE() {
-    return FormLicencjaE->ShowModal() == mrYes;
+    return FormLicencjaE->Accepted();
 }

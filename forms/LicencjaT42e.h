@@ -1,8 +1,8 @@
 #pragma once
 // The English licence agreement dialog.
-#include "ui/Form.h"
+#include "forms/LicenceDialog.h"
 
-class TFormLicencjaE : public TForm {
+class TFormLicencjaE : public TLicenceDialog {
 public:
     explicit TFormLicencjaE(HWND owner);
 };

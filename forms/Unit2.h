@@ -45,6 +45,8 @@ private:
     void RG1Click();
     void Button1Click();
     void BtnDalejClick();
+    void ShowStatus(const wchar_t* line);
+    void ImportRegistryFile();
     void BtnOKClick();
     void BtnKoniecClick();
 };

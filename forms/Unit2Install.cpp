@@ -1,4 +1,109 @@
-// The installation sequence behind Next.
+// The installation sequence behind Next: licence, target folder, extraction, language rules,
+// registry import, and the outcome in the welcome text.
+#include "forms/LicencjaT42.h"
+#include "forms/LicencjaT42e.h"
 #include "forms/Unit2.h"
+#include "forms/Unit3.h"
+#include "tools/Extract.h"
+#include "tools/LanguageVariant.h"
+#include "tools/Regedit.h"
+#include "tools/System.h"
+#include "ui/FolderDialog.h"
+#include "ui/MessageDialog.h"
 
-void TForm2::BtnDalejClick() {}
+namespace {
+
+struct TInstallTexts {
+    const wchar_t* folderErrorFirst;
+    const wchar_t* folderErrorSecond;
+    const wchar_t* progress;
+    const wchar_t* success;
+    const wchar_t* copyFailed;        // -333
+    const wchar_t* englishFailed;     // -444
+    const wchar_t* registryFailed;    // -222
+    const wchar_t* setupFailed;
+    const wchar_t* exit;
+};
+
+const TInstallTexts kTexts[2] = {
+    {L"Nie udało się utworzyć katalogu: ", L". \rWybierz inny.", L"Kopiuje pliki do katalogu docelowego...",
+     L"Program zainstalowano pomyślnie.", L"Wystąpił błąd podczas kopiowania.", L"", L"",
+     L"Instalacja nie powiodła się.", L"Koniec"},
+    {L"Unable to create folder: ", L". \rChose another one.", L"Copy files to target folder...",
+     L"TEKON42 installed successfully.", L"Errors encountered during copying.",
+     L"Errors encountered during installing English language version.",
+     L"Errors encountered during creating registry keys.", L"Setup failed.", L"Exit"},
+};
+
+std::wstring FromSystem(const std::string& text) {
+    int length = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(length), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
+    return wide;
+}
+
+const wchar_t* OutcomeLine(const TInstallTexts& texts, int installResult) {
+    switch (installResult) {
+        case kInstallRenameFailed:
+            return texts.englishFailed;
+        case kInstallLocaleFailed:
+            return texts.registryFailed;
+        default:
+            return texts.copyFailed;
+    }
+}
+
+}  // namespace
+
+void TForm2::BtnDalejClick() {
+    const int language = RG1.ItemIndex() == 1 ? 1 : 0;
+    const TInstallTexts& texts = kTexts[language];
+    if (!(language == 0 ? ShowLicence() : ShowLicenceE())) return;
+
+    BtnDalej.SetEnabled(false);
+    RG1.SetEnabled(false);
+    int installResult = kInstallExtractionFailed;
+    // The target folder is made with its missing parents, then must exist.
+    if (Edit1.TextA().empty() || !ForceDirectories(Edit1.TextA())) {
+        ShowErrorDialog(Handle(), texts.folderErrorFirst + FromSystem(Edit1.TextA()) + texts.folderErrorSecond);
+        // The message asks for another folder: let the user choose one and install in this run.
+        BtnDalej.SetEnabled(true);
+        RG1.SetEnabled(true);
+        return;
+    }
+
+    ShowStatus(texts.progress);
+    G1.SetVisible(true);
+    if (ExtractAllFiles(Edit1.TextA(), G1)) installResult = kInstallSucceeded;
+    installResult = ApplyLanguageVariant(language, Edit1.TextA(), installResult);
+
+    if (installResult == kInstallSucceeded) {
+        ImportRegistryFile();
+        ShowStatus(texts.success);
+        Form3->ShowModal();
+        BtnDalej.SetEnabled(false);
+        Button1.SetEnabled(false);
+        BtnKoniec.SetVisible(false);
+        BtnOK.SetVisible(true);
+    } else {
+        M1.Lines.Add(OutcomeLine(texts, installResult));
+        M1.Lines.Add(texts.setupFailed);
+        BtnDalej.SetEnabled(false);
+        Button1.SetEnabled(false);
+        BtnKoniec.SetText(texts.exit);
+    }
+}
+
+// Replaces the welcome text with four blank lines and one status line.
+void TForm2::ShowStatus(const wchar_t* line) {
+    M1.Lines.Clear();
+    for (int i = 0; i < 4; ++i) M1.Lines.Add(L" ");
+    M1.Lines.Add(line);
+}
+
+// Imports the configured registry file silently with the system's registry editor, started by
+// its full path: never a regedit.exe planted in the current folder.
+void TForm2::ImportRegistryFile() {
+    if (RegFile.empty()) return;
+    RunShell(Handle(), SystemProgramPath("regedit.exe"), RegistryImportParameters(RegFile));
+}

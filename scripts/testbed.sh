@@ -138,7 +138,7 @@ case "$cmd" in
     can_run_32
     ;;
   up)
-    dir=$2; shift 2
+    dir=$(realpath -m "$2"); shift 2
     keepalive=${T42_KEEPALIVE:-}
     mkdir -p "$dir"
     make_locales "$dir"
@@ -150,7 +150,7 @@ case "$cmd" in
     done
     ;;
   down)
-    dir=$2
+    dir=$(realpath -m "$2")
     for pidfile in "$dir"/keepalive-*.pid; do
       [ -f "$pidfile" ] || continue
       kill "$(cat "$pidfile")" 2>/dev/null || true
@@ -165,7 +165,7 @@ case "$cmd" in
     fi
     ;;
   run)
-    dir=$2 arch=$3; shift 3
+    dir=$(realpath -m "$2") arch=$3; shift 3
     wine_env "$dir" "$arch"
     exec env LC_ALL="$wine_locale" "$WINELOADER" "$@"
     ;;

@@ -3,9 +3,9 @@
 #include <vector>
 
 // ES_AUTOVSCROLL: without it the edit refuses text beyond the lines that fit in its height.
-void TMemo::Create(TControl& parent, int id, TBounds design, bool centered, bool tabStop) {
+void TMemo::Create(TControl& parent, int id, TBounds design, bool centered, bool tabStop, bool verticalScrollBar) {
     DWORD style = WS_VISIBLE | ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY | (centered ? ES_CENTER : ES_LEFT) |
-                  (tabStop ? WS_TABSTOP : 0);
+                  (tabStop ? WS_TABSTOP : 0) | (verticalScrollBar ? WS_VSCROLL : 0);
     CreateStandard(parent, L"EDIT", style, WS_EX_CLIENTEDGE, id, design, L"");
 }
 

@@ -112,6 +112,14 @@ class SetupExe(unittest.TestCase):
                     self.assertEqual(rcdata[name][1045], f.read())
         self.assertIn("FILE_LST", rcdata)
 
+    def test_named_resources_are_in_the_loaders_search_order(self):
+        # The loader's binary search compares names in upper case; any other order loses some.
+        import sort_resources
+        for rtype, names in self.res.items():
+            named = [n for n in names if isinstance(n, str)]
+            with self.subTest(type=rtype):
+                self.assertEqual(named, sorted(named, key=sort_resources.upper_key))
+
     def test_has_the_application_manifest(self):
         manifest = self.res[RT_MANIFEST][1]
         text = next(iter(manifest.values())).decode("utf-8")

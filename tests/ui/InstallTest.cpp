@@ -1,0 +1,299 @@
+// Whole installations through the real _setup.exe, driven like a user: licence, Next, the
+// shortcut dialog; then the files, the locale value, the registry import and the links are
+// checked from outside.
+#include <objbase.h>
+#include <objidl.h>
+#include <shlobj.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Driver.h"
+#include "forms/ControlIds.h"
+
+namespace {
+
+using driver::Process;
+using driver::TempDir;
+
+const char kLocalesKey[] = "SOFTWARE\\Borland\\Locales";
+
+std::string PayloadDir() {
+    return driver::Env("T42_PAYLOAD_DIR");
+}
+
+// The installed file set of a language: installed name (letter case as it must be on disk) to
+// the payload file whose bytes it holds.
+std::map<std::string, std::string> ExpectedFiles(int language) {
+    std::map<std::string, std::string> files;
+    std::string manifest = driver::ReadFile(PayloadDir() + "\\file.lst");
+    std::vector<std::string> lines;
+    for (size_t start = 0, end; (end = manifest.find("\r\n", start)) != std::string::npos; start = end + 2) {
+        lines.push_back(manifest.substr(start, end - start));
+    }
+    lines.pop_back();  // the version
+    for (const std::string& line : lines) {
+        if (line != "file.lst") files[line] = line;
+    }
+    auto erase = [&](const char* name) {
+        for (auto it = files.begin(); it != files.end(); ++it) {
+            if (_stricmp(it->first.c_str(), name) == 0) {
+                files.erase(it);
+                return;
+            }
+        }
+    };
+    if (language == 0) {
+        for (const char* name : {"Tekon42.e", "Tekon42e.hlp", "Tekon42e.cnt", "kp2v4.wze", "kp3v4.wze", "kp3v5.wze",
+                                 "kp3v6.wze", "kp1v1.wze", "KR8.wze"}) {
+            erase(name);
+        }
+    } else {
+        for (const char* name :
+             {"Tekon42.hlp", "Tekon42.cnt", "kp2v4.wzr", "kp3v4.wzr", "kp3v5.wzr", "kp3v6.wzr", "kp1v1.wzr", "KR8.wzr"}) {
+            erase(name);
+        }
+        const std::pair<const char*, const char*> renames[] = {
+            {"tekon42.e", "tekon42.dll"}, {"kp2v4.wze", "kp2v4.wzr"}, {"Kp3v4.wze", "kp3v4.wzr"},
+            {"kp3v5.wze", "kp3v5.wzr"},   {"kp3v6.wze", "kp3v6.wzr"}, {"kp1v1.wze", "kp1v1.wzr"},
+            {"KR8.wze", "KR8.wzr"}};
+        for (const auto& [from, to] : renames) {
+            erase(from);
+            files[to] = from;
+        }
+    }
+    return files;
+}
+
+// Every file below folder, with the letter case of its directory entry.
+void ListFiles(const std::string& folder, const std::string& prefix, std::set<std::string>& out) {
+    WIN32_FIND_DATAA entry;
+    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE) return;
+    do {
+        std::string name = entry.cFileName;
+        if (name == "." || name == "..") continue;
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            ListFiles(folder + "\\" + name, prefix + name + "\\", out);
+        } else {
+            out.insert(prefix + name);
+        }
+    } while (FindNextFileA(find, &entry));
+    FindClose(find);
+}
+
+void ExpectInstalledVariant(const std::string& target, int language) {
+    std::map<std::string, std::string> expected = ExpectedFiles(language);
+    std::set<std::string> names;
+    for (const auto& entry : expected) names.insert(entry.first);
+    std::set<std::string> found;
+    ListFiles(target, "", found);
+    EXPECT_EQ(found, names);
+    for (const auto& [installed, source] : expected) {
+        if (!found.count(installed)) continue;
+        EXPECT_TRUE(driver::ReadFile(target + "\\" + installed) == driver::ReadFile(PayloadDir() + "\\" + source))
+            << installed << " holds the bytes of " << source;
+    }
+}
+
+std::optional<std::string> ReadUserString(const std::string& key, const std::string& name) {
+    HKEY opened = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return std::nullopt;
+    char data[1024];
+    DWORD size = sizeof(data), type = 0;
+    LONG status = RegQueryValueExA(opened, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
+    RegCloseKey(opened);
+    if (status != ERROR_SUCCESS || type != REG_SZ || size == 0) return std::nullopt;
+    return std::string(data, size - 1);
+}
+
+void DeleteUserValue(const std::string& key, const std::string& name) {
+    HKEY opened = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, KEY_SET_VALUE, &opened) == ERROR_SUCCESS) {
+        RegDeleteValueA(opened, name.c_str());
+        RegCloseKey(opened);
+    }
+}
+
+std::string ShellFolder(const char* name) {
+    return ReadUserString("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", name).value_or("");
+}
+
+struct Link {
+    std::string path, arguments, workingDirectory;
+};
+
+std::optional<Link> ReadLink(const std::string& file) {
+    if (!driver::FileExists(file)) return std::nullopt;
+    IShellLinkA* link = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                reinterpret_cast<void**>(&link)))) {
+        return std::nullopt;
+    }
+    IPersistFile* persist = nullptr;
+    std::optional<Link> result;
+    if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist)))) {
+        if (SUCCEEDED(persist->Load(driver::Widen(file).c_str(), STGM_READ))) {
+            char path[MAX_PATH] = "", arguments[MAX_PATH] = "", folder[MAX_PATH] = "";
+            link->GetPath(path, MAX_PATH, nullptr, SLGP_RAWPATH);
+            link->GetArguments(arguments, MAX_PATH);
+            link->GetWorkingDirectory(folder, MAX_PATH);
+            result = Link{path, arguments, folder};
+        }
+        persist->Release();
+    }
+    link->Release();
+    return result;
+}
+
+// The setup program copied into a fresh folder, with its t42.ini; the working folder is another
+// fresh folder. Both hold a planted regedit.exe that leaves a trace if it ever runs.
+class InstallTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CoInitialize(nullptr);
+        driver::CopyFileTo(driver::BuildDir() + "\\_setup.exe", dir_ / "_setup.exe");
+        CreateDirectoryA((dir_ / "work").c_str(), nullptr);
+        std::string planted = driver::BuildDir() + "\\tests\\support\\planted.exe";
+        driver::CopyFileTo(planted, dir_ / "regedit.exe");
+        driver::CopyFileTo(planted, dir_ / "work\\regedit.exe");
+    }
+    void TearDown() override {
+        process_.reset();
+        if (!target_.empty()) DeleteUserValue(kLocalesKey, target_ + "\\tekon42.exe");
+        RegDeleteTreeA(HKEY_CURRENT_USER, importKey_.c_str());
+        for (const std::string& link :
+             {ShellFolder("Desktop") + "\\Tekon42.lnk", ShellFolder("Programs") + "\\Vemar\\Tekon42.lnk"}) {
+            DeleteFileA(link.c_str());
+        }
+        CoUninitialize();
+    }
+
+    void Start(const std::string& ini) {
+        driver::WriteFile(dir_ / "t42.ini", ini);
+        process_ = std::make_unique<Process>(dir_ / "_setup.exe", dir_ / "work");
+        form_ = driver::WaitWindow(*process_, L"TForm2");
+        ASSERT_NE(form_, nullptr);
+        driver::Wait(*process_);
+    }
+    HWND operator[](int id) const { return driver::Control(form_, id); }
+
+    void ChooseLanguage(int language) {
+        driver::Click((*this)[language == 0 ? IDC_RG1_ITEM0 : IDC_RG1_ITEM1]);
+        driver::Wait(*process_);
+    }
+    HWND PressNextForLicence(int language) {
+        driver::Click((*this)[IDC_BTNDALEJ]);
+        return driver::WaitWindow(*process_, language == 0 ? L"TFormLicencja" : L"TFormLicencjaE");
+    }
+    void AcceptLicence(HWND licence) {
+        driver::Click(driver::Control(licence, IDC_LIC_RADIOBUTTON1));
+        ASSERT_TRUE(driver::WaitFor([&] { return driver::Enabled(driver::Control(licence, IDC_LIC_BITBTN1)); }));
+        driver::Click(driver::Control(licence, IDC_LIC_BITBTN1));
+    }
+    std::vector<std::wstring> M1() const { return driver::Lines((*this)[IDC_M1]); }
+    bool PlantedRegeditRan() const {
+        return driver::FileExists(dir_ / "regedit.exe.ran") || driver::FileExists(dir_ / "work\\regedit.exe.ran");
+    }
+
+    TempDir dir_{"install"};
+    std::string target_;
+    std::string importKey_ = "Software\\T42Tests\\Import-" + std::to_string(GetCurrentProcessId());
+    std::unique_ptr<Process> process_;
+    HWND form_ = nullptr;
+};
+
+struct LanguageTexts {
+    const wchar_t* success;
+    const wchar_t* shortcuts;
+    const wchar_t* folderError;  // before the folder
+    const wchar_t* folderErrorEnd;
+    const wchar_t* copyFailed;
+    const wchar_t* setupFailed;
+    const wchar_t* exit;
+};
+
+const LanguageTexts kTexts[2] = {
+    {L"Program zainstalowano pomyślnie.", L"Skróty", L"Nie udało się utworzyć katalogu: ", L". \rWybierz inny.",
+     L"Wystąpił błąd podczas kopiowania.", L"Instalacja nie powiodła się.", L"Koniec"},
+    {L"TEKON42 installed successfully.", L"Shorcut", L"Unable to create folder: ", L". \rChose another one.",
+     L"Errors encountered during copying.", L"Setup failed.", L"Exit"},
+};
+
+class WholeInstallation : public InstallTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(WholeInstallation, InstallsTheChosenVariantWithImportAndLinks) {
+    const int language = GetParam();
+    target_ = dir_ / "Nowy folder\\Vemar T42";
+    CreateDirectoryA((dir_ / "reg dir").c_str(), nullptr);
+    driver::WriteFile(dir_ / "reg dir\\import.reg",
+                      "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\" + importKey_ + "]\r\n\"Imported\"=\"yes\"\r\n");
+    Start("[T42setup]\r\npath=" + target_ + "\r\nregfile=reg dir\\import.reg\r\n");
+    ChooseLanguage(language);
+    std::vector<std::wstring> welcome = M1();
+
+    // Declining changes nothing, and Next works again.
+    HWND licence = PressNextForLicence(language);
+    ASSERT_NE(licence, nullptr);
+    driver::Click(driver::Control(licence, IDC_LIC_BITBTN2));
+    ASSERT_TRUE(driver::WaitGone(licence));
+    driver::Wait(*process_);
+    EXPECT_EQ(M1(), welcome);
+    EXPECT_TRUE(driver::Enabled((*this)[IDC_BTNDALEJ]));
+    EXPECT_TRUE(driver::Enabled((*this)[IDC_RG1_ITEM0]));
+    EXPECT_FALSE(driver::DirExists(target_));
+
+    licence = PressNextForLicence(language);
+    ASSERT_NE(licence, nullptr);
+    AcceptLicence(licence);
+
+    HWND shortcuts = driver::WaitWindow(*process_, L"TForm3", 60000);
+    if (!shortcuts) driver::Screenshot(GetDesktopWindow(), driver::ArtifactsDir() + "\\install-failed.png");
+    ASSERT_NE(shortcuts, nullptr) << "the shortcut dialog follows a successful installation";
+    EXPECT_EQ(driver::Text(shortcuts), kTexts[language].shortcuts);
+    EXPECT_EQ(M1(), (std::vector<std::wstring>{L" ", L" ", L" ", L" ", kTexts[language].success}));
+    EXPECT_TRUE(driver::WaitFor([&] { return ReadUserString(importKey_, "Imported").has_value(); }, 20000))
+        << "the registry file is imported before the success text shows";
+    driver::Screenshot(form_, driver::ArtifactsDir() + "\\install-" + (language ? "en" : "pl") + ".png");
+    driver::Click(driver::Control(shortcuts, IDC_F3_BITBTN1));
+    ASSERT_TRUE(driver::WaitFor([&] { return driver::Visible((*this)[IDC_BTNOK]); }));
+
+    // The installed state: only OK is left.
+    EXPECT_FALSE(driver::Enabled((*this)[IDC_BTNDALEJ]));
+    EXPECT_FALSE(driver::Enabled((*this)[IDC_RG1_ITEM0]));
+    EXPECT_FALSE(driver::Enabled((*this)[IDC_BUTTON1]));
+    EXPECT_FALSE(driver::Visible((*this)[IDC_BTNKONIEC]));
+    EXPECT_TRUE(driver::Visible((*this)[IDC_G1]));
+
+    ExpectInstalledVariant(target_, language);
+    std::optional<std::string> locale = ReadUserString(kLocalesKey, target_ + "\\tekon42.exe");
+    if (language == 1) {
+        EXPECT_EQ(locale.value_or("<none>"), "DLL");
+    } else {
+        EXPECT_FALSE(locale.has_value());
+    }
+    EXPECT_FALSE(PlantedRegeditRan()) << "a regedit.exe beside the setup or in its working folder never runs";
+
+    for (const std::string& file :
+         {ShellFolder("Desktop") + "\\Tekon42.lnk", ShellFolder("Programs") + "\\Vemar\\Tekon42.lnk"}) {
+        SCOPED_TRACE(file);
+        std::optional<Link> link = ReadLink(file);
+        ASSERT_TRUE(link.has_value());
+        EXPECT_EQ(link->path, target_ + "\\Tekon42.exe");
+        EXPECT_EQ(link->arguments, " ");
+        EXPECT_EQ(link->workingDirectory, target_);
+    }
+
+    driver::Click((*this)[IDC_BTNOK]);
+    EXPECT_TRUE(process_->WaitExit(10000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, WholeInstallation, ::testing::Values(0, 1),
+                         [](const auto& info) { return info.param == 0 ? "Polish" : "English"; });
+
+}  // namespace

@@ -1,0 +1,5 @@
+#include "ui/MessageDialog.h"
+
+void ShowErrorDialog(HWND owner, const std::wstring& text) {
+    MessageBoxW(owner, text.c_str(), L"Błąd", MB_OK | MB_ICONERROR);
+}

@@ -1,0 +1,8 @@
+#pragma once
+// The message dialog: a modal box with a text, the error icon and one OK button. Its title is
+// the platform's word for an error, in Polish in every language of the installation.
+#include <windows.h>
+
+#include <string>
+
+void ShowErrorDialog(HWND owner, const std::wstring& text);
