@@ -297,3 +297,141 @@ INSTANTIATE_TEST_SUITE_P(Languages, WholeInstallation, ::testing::Values(0, 1),
                          [](const auto& info) { return info.param == 0 ? "Polish" : "English"; });
 
 }  // namespace
+
+namespace {
+
+class InstallFailure : public InstallTest, public ::testing::WithParamInterface<int> {
+protected:
+    // Accepts the licence of the chosen language (its state is kept between showings).
+    void NextAndAccept(int language) {
+        HWND licence = PressNextForLicence(language);
+        ASSERT_NE(licence, nullptr);
+        HWND next = driver::Control(licence, IDC_LIC_BITBTN1);
+        if (!driver::Enabled(next)) AcceptLicence(licence);
+        else driver::Click(next);
+    }
+    // Waits for the failed state and gives M1's lines.
+    std::vector<std::wstring> FailedLines(int language) {
+        EXPECT_TRUE(driver::WaitFor([&] { return driver::Text((*this)[IDC_BTNKONIEC]) == kTexts[language].exit; },
+                                    60000));
+        driver::Wait(*process_);
+        return M1();
+    }
+};
+
+TEST_P(InstallFailure, AFolderThatCannotBeMadeGivesOneErrorBoxThenAnotherFolderInstalls) {
+    const int language = GetParam();
+    const std::string badTarget = "Q:\\T42 nowhere";  // a drive that does not exist
+    Start("[T42setup]\r\npath=" + badTarget + "\r\n");
+    ChooseLanguage(language);
+    std::vector<std::wstring> welcome = M1();
+    NextAndAccept(language);
+
+    HWND box = driver::WaitDialog(*process_, L"#32770", L"Błąd");
+    ASSERT_NE(box, nullptr) << "an error box titled Błąd in either language";
+    std::wstring expected = kTexts[language].folderError + driver::Widen(badTarget) + kTexts[language].folderErrorEnd;
+    EXPECT_NE(driver::ControlByText(box, L"Static", expected), nullptr) << "the box says which folder";
+    HWND ok = driver::Control(box, IDOK);
+    ASSERT_NE(ok, nullptr);
+    EXPECT_EQ(driver::Text(ok), L"OK");
+    EXPECT_EQ(driver::Control(box, IDCANCEL), nullptr) << "one button only";
+    driver::Screenshot(box, driver::ArtifactsDir() + "\\install-folder-error-" + (language ? "en" : "pl") + ".png");
+    driver::Click(ok);
+    ASSERT_TRUE(driver::WaitGone(box));
+    driver::Wait(*process_);
+
+    EXPECT_EQ(driver::WaitDialog(*process_, L"#32770", L"", 500), nullptr) << "exactly one box";
+    EXPECT_EQ(M1(), welcome);
+    EXPECT_FALSE(driver::Visible((*this)[IDC_G1]));
+    // The message asks for another folder, so Next and the language choice work again.
+    EXPECT_TRUE(driver::Enabled((*this)[IDC_BTNDALEJ]));
+    EXPECT_TRUE(driver::Enabled((*this)[IDC_RG1_ITEM0]));
+    EXPECT_TRUE(driver::Enabled((*this)[IDC_BUTTON1]));
+
+    // Another folder (as the folder dialog would set it) installs in the same run.
+    target_ = dir_ / "second choice";
+    SendMessageW((*this)[IDC_EDIT1], WM_SETTEXT, 0, reinterpret_cast<LPARAM>(driver::Widen(target_).c_str()));
+    NextAndAccept(language);
+    HWND shortcuts = driver::WaitWindow(*process_, L"TForm3", 60000);
+    ASSERT_NE(shortcuts, nullptr);
+    driver::Click(driver::Control(shortcuts, IDC_F3_BITBTN2));  // No
+    ASSERT_TRUE(driver::WaitFor([&] { return driver::Visible((*this)[IDC_BTNOK]); }));
+    ExpectInstalledVariant(target_, language);
+}
+
+TEST_P(InstallFailure, ALockedFileFailsTheCopyWithNoImportAndNoShortcutDialog) {
+    const int language = GetParam();
+    target_ = dir_ / "target";
+    CreateDirectoryA(target_.c_str(), nullptr);
+    // The English files are already there from an earlier installation, so only the copy fails.
+    for (const char* english : {"tekon42.e", "kp2v4.wze", "Kp3v4.wze", "kp3v5.wze", "kp3v6.wze", "kp1v1.wze", "KR8.wze"}) {
+        driver::CopyFileTo(PayloadDir() + "\\" + english, target_ + "\\" + english);
+    }
+    // The first file of the manifest, held open without sharing by this test.
+    driver::WriteFile(target_ + "\\Kp3v2.wzr", "in use");
+    HANDLE locked = CreateFileA((target_ + "\\Kp3v2.wzr").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(locked, INVALID_HANDLE_VALUE);
+    driver::WriteFile(dir_ / "import.reg",
+                      "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\" + importKey_ + "]\r\n\"Imported\"=\"yes\"\r\n");
+    Start("[T42setup]\r\npath=" + target_ + "\r\nregfile=import.reg\r\n");
+    ChooseLanguage(language);
+    NextAndAccept(language);
+
+    std::vector<std::wstring> lines = FailedLines(language);
+    CloseHandle(locked);
+    EXPECT_EQ(lines, (std::vector<std::wstring>{L" ", L" ", L" ", L" ",
+                                                language ? L"Copy files to target folder..."
+                                                         : L"Kopiuje pliki do katalogu docelowego...",
+                                                kTexts[language].copyFailed, kTexts[language].setupFailed}));
+    EXPECT_FALSE(driver::Enabled((*this)[IDC_BTNDALEJ]));
+    EXPECT_FALSE(driver::Enabled((*this)[IDC_BUTTON1]));
+    EXPECT_TRUE(driver::Visible((*this)[IDC_BTNKONIEC]));
+    EXPECT_TRUE(driver::Enabled((*this)[IDC_BTNKONIEC]));
+    EXPECT_FALSE(driver::Visible((*this)[IDC_BTNOK]));
+    EXPECT_TRUE(driver::Visible((*this)[IDC_G1]));
+    EXPECT_EQ(driver::FindTopWindow(*process_, L"TForm3") != nullptr &&
+                  driver::Visible(driver::FindTopWindow(*process_, L"TForm3")),
+              false)
+        << "no shortcut dialog after a failure";
+    Sleep(1000);  // the editor would have had time to import
+    EXPECT_FALSE(ReadUserString(importKey_, "Imported").has_value()) << "no registry import after a failure";
+    driver::Screenshot(form_, driver::ArtifactsDir() + "\\install-copy-failed-" + (language ? "en" : "pl") + ".png");
+
+    driver::Click((*this)[IDC_BTNKONIEC]);
+    EXPECT_TRUE(process_->WaitExit(10000)) << "Koniec / Exit closes the program";
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, InstallFailure, ::testing::Values(0, 1),
+                         [](const auto& info) { return info.param == 0 ? "Polish" : "English"; });
+
+// The locale value cannot be written when the key above it is volatile: Windows and Wine refuse
+// a lasting key below a volatile one. Run on its own (see tests/CMakeLists.txt), since the key is
+// the one every English installation writes.
+TEST_F(InstallTest, LocaleValueThatCannotBeWrittenFailsTheEnglishInstallation) {
+    const std::string borland = "SOFTWARE\\Borland";
+    RegDeleteTreeA(HKEY_CURRENT_USER, borland.c_str());
+    HKEY volatileKey = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, borland.c_str(), 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS,
+                              nullptr, &volatileKey, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(volatileKey);
+    struct Restore {
+        ~Restore() { RegDeleteTreeA(HKEY_CURRENT_USER, "SOFTWARE\\Borland"); }
+    } restore;
+
+    target_ = dir_ / "target";
+    Start("[T42setup]\r\npath=" + target_ + "\r\n");
+    ChooseLanguage(1);
+    HWND licence = PressNextForLicence(1);
+    ASSERT_NE(licence, nullptr);
+    AcceptLicence(licence);
+    EXPECT_TRUE(driver::WaitFor([&] { return driver::Text((*this)[IDC_BTNKONIEC]) == L"Exit"; }, 60000));
+    std::vector<std::wstring> lines = M1();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], L"Errors encountered during creating registry keys.");
+    EXPECT_EQ(lines.back(), L"Setup failed.");
+    EXPECT_EQ(driver::FindTopWindow(*process_, L"TForm3") && driver::Visible(driver::FindTopWindow(*process_, L"TForm3")),
+              false);
+}
+
+}  // namespace
