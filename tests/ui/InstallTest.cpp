@@ -435,3 +435,42 @@ TEST_F(InstallTest, LocaleValueThatCannotBeWrittenFailsTheEnglishInstallation) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs the installed application and asks it which language it came up in.
+std::string InstalledLanguage(const std::string& target, const std::string& report) {
+    DeleteFileA(report.c_str());
+    Process application(target + "\\tekon42.exe", target, "/language \"" + report + "\"");
+    EXPECT_TRUE(application.WaitExit(20000));
+    return driver::FileExists(report) ? driver::ReadFile(report) : "<no report>";
+}
+
+// An English installation makes the installed application come up in English; a later Polish
+// installation into the same folder makes it come up in Polish again.
+TEST_F(InstallTest, InstalledApplicationComesUpInTheLanguageOfTheLastInstallation) {
+    target_ = dir_ / "Vemar\\Tekon42";
+    const std::string report = dir_ / "language.txt";
+    const std::pair<int, const char*> runs[] = {{1, "en"}, {0, "pl"}};
+    for (const auto& [language, expected] : runs) {
+        SCOPED_TRACE(expected);
+        Start("[T42setup]\r\npath=" + target_ + "\r\n");
+        ChooseLanguage(language);
+        HWND licence = PressNextForLicence(language);
+        ASSERT_NE(licence, nullptr);
+        AcceptLicence(licence);
+        HWND shortcuts = driver::WaitWindow(*process_, L"TForm3", 60000);
+        ASSERT_NE(shortcuts, nullptr);
+        driver::Click(driver::Control(shortcuts, IDC_F3_BITBTN2));  // No
+        ASSERT_TRUE(driver::WaitFor([&] { return driver::Visible((*this)[IDC_BTNOK]); }));
+        driver::Click((*this)[IDC_BTNOK]);
+        ASSERT_TRUE(process_->WaitExit(10000));
+
+        EXPECT_EQ(InstalledLanguage(target_, report), expected);
+    }
+    EXPECT_FALSE(driver::FileExists(target_ + "\\tekon42.dll")) << "the Polish installation removed the module";
+    EXPECT_EQ(ReadUserString(kLocalesKey, target_ + "\\tekon42.exe").value_or("<none>"), "DLL")
+        << "and left the value of the English one";
+}
+
+}  // namespace
