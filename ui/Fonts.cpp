@@ -16,6 +16,9 @@ struct Fallback {
 const Fallback kFallbacks[] = {
     {L"Comic Sans MS", {L"Comic Neue", L"Comic Sans", L"DejaVu Sans", L"Tahoma", L"Arial"}},
     {L"MS Sans Serif", {L"Microsoft Sans Serif", L"Tahoma", L"Arial", L"DejaVu Sans", nullptr}},
+    // A fixed pitch above all: the agreement texts are laid out in columns. Wine has no Courier
+    // New, and its font mapper would hand out a proportional sans serif.
+    {L"Courier New", {L"Liberation Mono", L"Cousine", L"DejaVu Sans Mono", L"Courier", L"Lucida Console"}},
 };
 
 const wchar_t kPolishLetters[] = L"\u0105\u0107\u0119\u0142\u0144\u00f3\u015b\u017a\u017c\u0104\u0118\u0141\u00d3";

@@ -2,7 +2,8 @@
 // The designed fonts are those of a classic Windows desktop. A face serves only when the system
 // has it as a scalable font with every letter of our texts: MS Sans Serif is a bitmap font with
 // one code page's letters (no Polish letters under a Western code page, no bold at 144 DPI),
-// and Comic Sans MS is missing under Wine. Otherwise the nearest face that does serve is used.
+// and Comic Sans MS and Courier New are missing under Wine. Otherwise the nearest face that does
+// serve is used.
 #include <windows.h>
 
 // face when it serves, else the first of its fallbacks that serves, else face (the font mapper
