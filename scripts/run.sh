@@ -1,31 +1,45 @@
 #!/usr/bin/env bash
-# Builds the setup program and starts it under Wine: on $DISPLAY when there is one, otherwise
-# on a virtual display, with a screenshot of its window saved to a path printed at the end.
+# Builds the setup program and starts it under Wine.
+# - With a display ($DISPLAY): the setup window opens there, to be used by hand.
+# - Without one: a virtual display, on which a default English installation into a folder of the
+#   build tree is walked through as a user would (licence, accept, Next, shortcuts), with a
+#   screenshot of every step; their paths, the installed files and the result line are printed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/bootstrap.sh
 
 # The shipped program is 32-bit; a machine that cannot run 32-bit code runs the 64-bit build.
 if scripts/testbed.sh can-run-32; then arch=win32 toolchain=i686-mingw; else arch=win64 toolchain=x86_64-mingw; fi
-build=build/$arch
-cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="cmake/toolchain-$toolchain.cmake" >/dev/null
-cmake --build "$build" -j"$(nproc)" --target _setup
-bed="$PWD/$build/run"
+build="$PWD/build/run-$arch"
+cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="cmake/toolchain-$toolchain.cmake" -DT42_TESTS=ON >/dev/null
+cmake --build "$build" -j"$(nproc)" --target _setup walkthrough keepalive
+bed="$build/testbed"
+winpath() { echo "Z:${1//\//\\}"; }
 
 if [ -n "${DISPLAY:-}" ]; then
   scripts/testbed.sh up "$bed" "$arch"
-  echo "run: starting $build/_setup.exe on $DISPLAY"
+  echo "run: starting _setup.exe on $DISPLAY"
   scripts/testbed.sh run "$bed" "$arch" "$build/_setup.exe"
   scripts/testbed.sh down "$bed"
   exit 0
 fi
 
+walk="$build/walkthrough"
+rm -rf "$walk"
+mkdir -p "$walk/setup" "$walk/screenshots"
+cp "$build/_setup.exe" "$walk/setup/"
+printf '[T42setup]\r\npath=%s\r\n' "$(winpath "$walk/installed")" > "$walk/setup/t42.ini"
+
 trap 'scripts/testbed.sh down "$bed"' EXIT
-T42_XVFB=1 scripts/testbed.sh up "$bed" "$arch"
-display=$(cat "$bed/display")
-scripts/testbed.sh run "$bed" "$arch" "$build/_setup.exe" &
-sleep 4
-shot="$PWD/$build/artifacts/run-window.png"
-mkdir -p "$(dirname "$shot")"
-DISPLAY=$display import -window root "$shot"
-echo "run: no display here; the setup window ran on a virtual display: screenshot $shot"
+T42_XVFB=1 T42_KEEPALIVE="$build/tests/support/keepalive.exe" scripts/testbed.sh up "$bed" "$arch"
+echo "run: no display here; walking through an English installation on a virtual display"
+status=0
+scripts/testbed.sh run "$bed" "$arch" "$build/tests/support/walkthrough.exe" \
+  "$(winpath "$walk/setup/_setup.exe")" "$(winpath "$walk/screenshots")" | tr -d '\r' || status=$?
+
+echo
+echo "screenshots:"
+ls -1 "$walk/screenshots"/*.png 2>/dev/null | sed 's/^/  /'
+echo "installed into $walk/installed:"
+(cd "$walk/installed" 2>/dev/null && find . -type f | sed 's|^\./|  |' | sort)
+exit "$status"
