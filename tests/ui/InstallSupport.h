@@ -1,0 +1,73 @@
+#pragma once
+// What a whole installation leaves outside the target folder, read back as the installed
+// application and the shell would: the current user's registry values and shell links.
+#include <objbase.h>
+#include <objidl.h>
+#include <shlobj.h>
+#include <windows.h>
+
+#include <optional>
+#include <string>
+
+#include "Driver.h"
+
+namespace install {
+
+// A REG_SZ value under HKEY_CURRENT_USER, or nothing when it is missing or of another type.
+inline std::optional<std::string> ReadUserString(const std::string& key, const std::string& name) {
+    HKEY opened = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return std::nullopt;
+    char data[1024];
+    DWORD size = sizeof(data), type = 0;
+    LONG status = RegQueryValueExA(opened, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
+    RegCloseKey(opened);
+    if (status != ERROR_SUCCESS || type != REG_SZ || size == 0) return std::nullopt;
+    return std::string(data, size - 1);
+}
+
+inline void DeleteUserValue(const std::string& key, const std::string& name) {
+    HKEY opened = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, KEY_SET_VALUE, &opened) == ERROR_SUCCESS) {
+        RegDeleteValueA(opened, name.c_str());
+        RegCloseKey(opened);
+    }
+}
+
+inline const char kShellFolders[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+
+// "Desktop" or "Programs" of the prefix's current user, as the setup program reads it.
+inline std::string ShellFolder(const char* name) { return ReadUserString(kShellFolders, name).value_or(""); }
+
+// The locale value that an English installation writes for the installed program.
+inline const char kLocalesKey[] = "SOFTWARE\\Borland\\Locales";
+
+struct Link {
+    std::string path, arguments, workingDirectory;
+};
+
+// The properties of a shell link file, loaded through IPersistFile; nothing when there is no
+// such file or it cannot be loaded. COM must be initialised on the calling thread.
+inline std::optional<Link> ReadLink(const std::string& file) {
+    if (!driver::FileExists(file)) return std::nullopt;
+    IShellLinkA* link = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                reinterpret_cast<void**>(&link)))) {
+        return std::nullopt;
+    }
+    IPersistFile* persist = nullptr;
+    std::optional<Link> result;
+    if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist)))) {
+        if (SUCCEEDED(persist->Load(driver::Widen(file).c_str(), STGM_READ))) {
+            char path[MAX_PATH] = "", arguments[MAX_PATH] = "", folder[MAX_PATH] = "";
+            link->GetPath(path, MAX_PATH, nullptr, SLGP_RAWPATH);
+            link->GetArguments(arguments, MAX_PATH);
+            link->GetWorkingDirectory(folder, MAX_PATH);
+            result = Link{path, arguments, folder};
+        }
+        persist->Release();
+    }
+    link->Release();
+    return result;
+}
+
+}  // namespace install
