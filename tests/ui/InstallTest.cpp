@@ -474,3 +474,28 @@ TEST_F(InstallTest, InstalledApplicationComesUpInTheLanguageOfTheLastInstallatio
 }
 
 }  // namespace
+
+namespace {
+
+// The regfile value is always taken relative to the setup program's folder, even when it looks
+// absolute: "C:\...\import.reg" becomes "<setup folder>\C:\...\import.reg", which names no file,
+// so nothing is imported.
+TEST_F(InstallTest, AbsoluteRegFileIsTakenRelativeToTheSetupFolder) {
+    target_ = dir_ / "target";
+    driver::WriteFile(dir_ / "import.reg",
+                      "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\" + importKey_ + "]\r\n\"Imported\"=\"yes\"\r\n");
+    Start("[T42setup]\r\npath=" + target_ + "\r\nregfile=" + (dir_ / "import.reg") + "\r\n");
+    ChooseLanguage(0);
+    HWND licence = PressNextForLicence(0);
+    ASSERT_NE(licence, nullptr);
+    AcceptLicence(licence);
+    HWND shortcuts = driver::WaitWindow(*process_, L"TForm3", 60000);
+    ASSERT_NE(shortcuts, nullptr) << "the installation itself succeeds";
+    driver::Click(driver::Control(shortcuts, IDC_F3_BITBTN2));
+    ASSERT_TRUE(driver::WaitFor([&] { return driver::Visible((*this)[IDC_BTNOK]); }));
+    Sleep(2000);  // the registry editor, had it been given the file, would have imported it by now
+    EXPECT_FALSE(ReadUserString(importKey_, "Imported").has_value());
+    EXPECT_FALSE(PlantedRegeditRan());
+}
+
+}  // namespace
