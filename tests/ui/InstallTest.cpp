@@ -291,6 +291,7 @@ TEST_P(WholeInstallation, InstallsTheChosenVariantWithImportAndLinks) {
 
     driver::Click((*this)[IDC_BTNOK]);
     EXPECT_TRUE(process_->WaitExit(10000));
+    EXPECT_EQ(process_->ExitCode(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, WholeInstallation, ::testing::Values(0, 1),

@@ -45,6 +45,7 @@ Started StartWith(const std::optional<std::string>& ini, const std::string& exeN
     Started started{driver::Text(form), driver::Text(driver::Control(form, IDC_EDIT1))};
     PostMessageW(form, WM_CLOSE, 0, 0);
     EXPECT_TRUE(setup.WaitExit(10000)) << "closing the main window ends the program";
+    EXPECT_EQ(setup.ExitCode(), 0u) << "and it ends cleanly";
     return started;
 }
 
