@@ -14,14 +14,19 @@
 #include <vector>
 
 #include "Driver.h"
+#include "InstallSupport.h"
 #include "forms/ControlIds.h"
 
 namespace {
 
 using driver::Process;
 using driver::TempDir;
-
-const char kLocalesKey[] = "SOFTWARE\\Borland\\Locales";
+using install::DeleteUserValue;
+using install::kLocalesKey;
+using install::Link;
+using install::ReadLink;
+using install::ReadUserString;
+using install::ShellFolder;
 
 std::string PayloadDir() {
     return driver::Env("T42_PAYLOAD_DIR");
@@ -99,56 +104,6 @@ void ExpectInstalledVariant(const std::string& target, int language) {
         EXPECT_TRUE(driver::ReadFile(target + "\\" + installed) == driver::ReadFile(PayloadDir() + "\\" + source))
             << installed << " holds the bytes of " << source;
     }
-}
-
-std::optional<std::string> ReadUserString(const std::string& key, const std::string& name) {
-    HKEY opened = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) return std::nullopt;
-    char data[1024];
-    DWORD size = sizeof(data), type = 0;
-    LONG status = RegQueryValueExA(opened, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
-    RegCloseKey(opened);
-    if (status != ERROR_SUCCESS || type != REG_SZ || size == 0) return std::nullopt;
-    return std::string(data, size - 1);
-}
-
-void DeleteUserValue(const std::string& key, const std::string& name) {
-    HKEY opened = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, KEY_SET_VALUE, &opened) == ERROR_SUCCESS) {
-        RegDeleteValueA(opened, name.c_str());
-        RegCloseKey(opened);
-    }
-}
-
-std::string ShellFolder(const char* name) {
-    return ReadUserString("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", name).value_or("");
-}
-
-struct Link {
-    std::string path, arguments, workingDirectory;
-};
-
-std::optional<Link> ReadLink(const std::string& file) {
-    if (!driver::FileExists(file)) return std::nullopt;
-    IShellLinkA* link = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
-                                reinterpret_cast<void**>(&link)))) {
-        return std::nullopt;
-    }
-    IPersistFile* persist = nullptr;
-    std::optional<Link> result;
-    if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist)))) {
-        if (SUCCEEDED(persist->Load(driver::Widen(file).c_str(), STGM_READ))) {
-            char path[MAX_PATH] = "", arguments[MAX_PATH] = "", folder[MAX_PATH] = "";
-            link->GetPath(path, MAX_PATH, nullptr, SLGP_RAWPATH);
-            link->GetArguments(arguments, MAX_PATH);
-            link->GetWorkingDirectory(folder, MAX_PATH);
-            result = Link{path, arguments, folder};
-        }
-        persist->Release();
-    }
-    link->Release();
-    return result;
 }
 
 // The setup program copied into a fresh folder, with its t42.ini; the working folder is another
