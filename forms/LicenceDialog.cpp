@@ -9,18 +9,11 @@ namespace {
 const TFontSpec kAgreementFont{L"Courier New", 12, false, false, CLR_INVALID, EASTEUROPE_CHARSET};
 const int kPanelHeight = 42;
 
-std::wstring FromUtf8(const char* text, DWORD size) {
-    int length = MultiByteToWideChar(CP_UTF8, 0, text, static_cast<int>(size), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text, static_cast<int>(size), wide.data(), length);
-    return wide;
-}
-
 }  // namespace
 
 std::wstring AgreementText(const char* resource) {
     TResourceData text(OwnModule(), resource);
-    std::wstring agreement = FromUtf8(text.Data(), text.Size());
+    std::wstring agreement = Widen(std::string(text.Data(), text.Size()), CP_UTF8);
     // Every line ends with its line break; the memo needs breaks between lines only, as CR LF.
     if (!agreement.empty() && agreement.back() == L'\n') agreement.pop_back();
     std::wstring lines;

@@ -27,14 +27,6 @@ std::string ReadConfig(const std::string& file, const char* key) {
     return std::string(value, length);
 }
 
-// A string of the system (the manifest's version line) for a wide text.
-std::wstring FromSystem(const std::string& text) {
-    int length = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-    return wide;
-}
-
 const COLORREF kYellow = RGB(244, 221, 53);
 const COLORREF kBlue = RGB(0, 0, 255);
 const TFontSpec kLabelFont{L"Comic Sans MS", 27, true, true, kBlue};
@@ -193,7 +185,7 @@ void TForm2::RG1Click() {
         if (!line) break;
         M1.Lines.Add(line);
     }
-    M1.Lines.Add(texts.version + FromSystem(SetupVersion));
+    M1.Lines.Add(texts.version + Widen(SetupVersion));
 
     RG1.SetText(texts.group);
     RG1.SetItem(0, texts.items[0]);

@@ -35,13 +35,6 @@ const TInstallTexts kTexts[2] = {
      L"Errors encountered during creating registry keys.", L"Setup failed.", L"Exit"},
 };
 
-std::wstring FromSystem(const std::string& text) {
-    int length = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-    return wide;
-}
-
 const wchar_t* OutcomeLine(const TInstallTexts& texts, int installResult) {
     switch (installResult) {
         case kInstallRenameFailed:
@@ -65,7 +58,7 @@ void TForm2::BtnDalejClick() {
     int installResult = kInstallExtractionFailed;
     // The target folder is made with its missing parents, then must exist.
     if (Edit1.TextA().empty() || !ForceDirectories(Edit1.TextA())) {
-        ShowErrorDialog(Handle(), texts.folderErrorFirst + FromSystem(Edit1.TextA()) + texts.folderErrorSecond);
+        ShowErrorDialog(Handle(), texts.folderErrorFirst + Widen(Edit1.TextA()) + texts.folderErrorSecond);
         // The message asks for another folder: let the user choose one and install in this run.
         BtnDalej.SetEnabled(true);
         RG1.SetEnabled(true);

@@ -17,6 +17,13 @@ HINSTANCE Instance() {
 
 }  // namespace
 
+std::wstring Widen(const std::string& text, UINT codePage) {
+    int length = MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(length), L'\0');
+    MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
+    return wide;
+}
+
 TControl::~TControl() {
     if (handle_) {
         RemovePropW(handle_, kObjectProperty);

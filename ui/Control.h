@@ -12,6 +12,9 @@
 
 class TForm;
 
+// Single-byte text (the system code page by default: paths, the manifest's lines) as UTF-16.
+std::wstring Widen(const std::string& text, UINT codePage = CP_ACP);
+
 // A rectangle as designed, in pixels at 96 DPI, within the parent's client area.
 struct TBounds {
     int Left, Top, Width, Height;

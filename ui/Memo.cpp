@@ -20,10 +20,7 @@ void TMemo::TLines::Add(const std::wstring& line) {
 }
 
 void TMemo::TLines::AddA(const std::string& line) {
-    int length = MultiByteToWideChar(CP_ACP, 0, line.data(), static_cast<int>(line.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, line.data(), static_cast<int>(line.size()), wide.data(), length);
-    Add(wide);
+    Add(Widen(line));
 }
 
 namespace {
