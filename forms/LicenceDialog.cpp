@@ -52,10 +52,6 @@ TLicenceDialog::TLicenceDialog(const TLicenceLayout& layout, HWND owner) {
     RadioButton2.OnClick = [this] { RadioButton1Click(); };
 }
 
-void TLicenceDialog::RadioButton1Click() {
-    BitBtn1.SetEnabled(RadioButton1.Checked());
-}
+void TLicenceDialog::RadioButton1Click() { BitBtn1.SetEnabled(RadioButton1.Checked()); }
 
-bool TLicenceDialog::Accepted() {
-    return ShowModal() == mrYes;
-}
+bool TLicenceDialog::Accepted() { return ShowModal() == mrYes; }

@@ -5,14 +5,24 @@ TFormLicencjaE* FormLicencjaE = nullptr;
 namespace {
 
 const TLicenceLayout kLayout{
-    L"TFormLicencjaE", L"Licence agreement", 476, 468, 426, 289, 388, L"&Next", L"C&ancel",
-    {12, 12, 113, 17}, {143, 12, 113, 17}, L"I accept", L"I do not accept", "LICENCE_EN",
+    L"TFormLicencjaE",
+    L"Licence agreement",
+    476,
+    468,
+    426,
+    289,
+    388,
+    L"&Next",
+    L"C&ancel",
+    {12, 12, 113, 17},
+    {143, 12, 113, 17},
+    L"I accept",
+    L"I do not accept",
+    "LICENCE_EN",
 };
 
 }  // namespace
 
 TFormLicencjaE::TFormLicencjaE(HWND owner) : TLicenceDialog(kLayout, owner) {}
 
-bool ShowLicenceE() {
-    return FormLicencjaE->Accepted();
-}
+bool ShowLicenceE() { return FormLicencjaE->Accepted(); }

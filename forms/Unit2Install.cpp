@@ -18,9 +18,9 @@ struct TInstallTexts {
     const wchar_t* folderErrorSecond;
     const wchar_t* progress;
     const wchar_t* success;
-    const wchar_t* copyFailed;        // -333
-    const wchar_t* englishFailed;     // -444
-    const wchar_t* registryFailed;    // -222
+    const wchar_t* copyFailed;      // -333
+    const wchar_t* englishFailed;   // -444
+    const wchar_t* registryFailed;  // -222
     const wchar_t* setupFailed;
     const wchar_t* exit;
 };

@@ -12,13 +12,9 @@ TResourceData::TResourceData(HMODULE module, const std::string& name) {
     size_ = SizeofResource(module, found);
 }
 
-TResourceData::~TResourceData() {
-    FreeResource(global_);
-}
+TResourceData::~TResourceData() { FreeResource(global_); }
 
-HMODULE OwnModule() {
-    return GetModuleHandleA(nullptr);
-}
+HMODULE OwnModule() { return GetModuleHandleA(nullptr); }
 
 void LoadManifest(HMODULE module, const std::string& name, TStringList& list) {
     list.Clear();
@@ -26,9 +22,7 @@ void LoadManifest(HMODULE module, const std::string& name, TStringList& list) {
     list.LoadFromText(manifest.Data(), manifest.Size());
 }
 
-void LoadManifest(const std::string& name, TStringList& list) {
-    LoadManifest(OwnModule(), name, list);
-}
+void LoadManifest(const std::string& name, TStringList& list) { LoadManifest(OwnModule(), name, list); }
 
 std::string ResourceNameFor(const std::string& line) {
     std::string name = line;

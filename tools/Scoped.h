@@ -1,7 +1,7 @@
 #pragma once
 // Owners for Win32 handles and COM pointers: each closes what it holds exactly once.
-#include <windows.h>
 #include <objbase.h>
+#include <windows.h>
 
 #include <type_traits>
 #include <utility>
@@ -45,8 +45,8 @@ public:
         return RegOpenKeyExA(root, path, 0, access, Put()) == ERROR_SUCCESS;
     }
     [[nodiscard]] bool Create(HKEY root, const char* path, REGSAM access) {
-        return RegCreateKeyExA(root, path, 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr, Put(),
-                               nullptr) == ERROR_SUCCESS;
+        return RegCreateKeyExA(root, path, 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr, Put(), nullptr) ==
+               ERROR_SUCCESS;
     }
     HKEY Get() const { return key_; }
     explicit operator bool() const { return key_ != nullptr; }

@@ -30,8 +30,8 @@ std::string ReadRegString(HKEY key, const std::string& name) {
         throw SetupError(FormatMessageText("Invalid data type for '%s'", name));
     }
     std::vector<char> data(size + 1, '\0');
-    if (size == 0 || RegQueryValueExA(key, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data.data()),
-                                      &size) != ERROR_SUCCESS) {
+    if (size == 0 || RegQueryValueExA(key, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size) !=
+                         ERROR_SUCCESS) {
         return "";
     }
     return std::string(data.data());  // up to the first zero
@@ -45,9 +45,7 @@ std::string GetProgramFilesDir() {
     return ReadRegString(key.Get(), "ProgramFilesDir");
 }
 
-WORD GetSystemLanguage() {
-    return LANGIDFROMLCID(GetSystemDefaultLCID());
-}
+WORD GetSystemLanguage() { return LANGIDFROMLCID(GetSystemDefaultLCID()); }
 
 bool WriteRegString(const std::string& key, const std::string& name, const std::string& value) {
     std::string path = key;

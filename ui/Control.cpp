@@ -11,9 +11,7 @@ namespace {
 
 const wchar_t kObjectProperty[] = L"TControl";
 
-HINSTANCE Instance() {
-    return GetModuleHandleW(nullptr);
-}
+HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
 
 }  // namespace
 
@@ -49,10 +47,10 @@ void TControl::Attach(HWND handle, TForm* form, int id, TBounds design) {
 void TControl::CreateStandard(TControl& parent, const wchar_t* className, DWORD style, DWORD exStyle, int id,
                               TBounds design, const std::wstring& text) {
     TForm* form = parent.Form();
-    HWND hwnd = CreateWindowExW(exStyle, className, text.c_str(), style | WS_CHILD, form->Scale(design.Left),
-                                form->Scale(design.Top), form->Scale(design.Width), form->Scale(design.Height),
-                                parent.Handle(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), Instance(),
-                                nullptr);
+    HWND hwnd =
+        CreateWindowExW(exStyle, className, text.c_str(), style | WS_CHILD, form->Scale(design.Left),
+                        form->Scale(design.Top), form->Scale(design.Width), form->Scale(design.Height), parent.Handle(),
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), Instance(), nullptr);
     Attach(hwnd, form, id, design);
     original_ = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TControl::SubclassProc)));
@@ -83,8 +81,8 @@ void TControl::CreateOwnClass(TControl& parent, const wchar_t* className, DWORD 
     id_ = id;
     design_ = design;
     CreateWindowExW(exStyle, className, text.c_str(), style | WS_CHILD, form->Scale(design.Left),
-                    form->Scale(design.Top), form->Scale(design.Width), form->Scale(design.Height),
-                    parent.Handle(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), Instance(), this);
+                    form->Scale(design.Top), form->Scale(design.Width), form->Scale(design.Height), parent.Handle(),
+                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), Instance(), this);
     SetFont(parent.Font());
 }
 
@@ -154,9 +152,7 @@ LRESULT TControl::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void TControl::Command(WORD) {}
 
-bool TControl::DrawItem(const DRAWITEMSTRUCT&) {
-    return false;
-}
+bool TControl::DrawItem(const DRAWITEMSTRUCT&) { return false; }
 
 HBRUSH TControl::CtlColor(HDC dc) {
     if (font_.Color != CLR_INVALID) SetTextColor(dc, font_.Color);
@@ -175,9 +171,7 @@ HBRUSH TControl::BackgroundBrush() {
     return brush_;
 }
 
-void TControl::SetText(const std::wstring& text) {
-    SetWindowTextW(handle_, text.c_str());
-}
+void TControl::SetText(const std::wstring& text) { SetWindowTextW(handle_, text.c_str()); }
 
 std::wstring TControl::Text() const {
     int length = GetWindowTextLengthW(handle_);
@@ -186,9 +180,7 @@ std::wstring TControl::Text() const {
     return std::wstring(buffer.data(), static_cast<size_t>(copied));
 }
 
-void TControl::SetTextA(const std::string& text) {
-    SetWindowTextA(handle_, text.c_str());
-}
+void TControl::SetTextA(const std::string& text) { SetWindowTextA(handle_, text.c_str()); }
 
 std::string TControl::TextA() const {
     int length = GetWindowTextLengthA(handle_);
@@ -197,25 +189,15 @@ std::string TControl::TextA() const {
     return std::string(buffer.data(), static_cast<size_t>(copied));
 }
 
-bool TControl::Enabled() const {
-    return IsWindowEnabled(handle_) != FALSE;
-}
+bool TControl::Enabled() const { return IsWindowEnabled(handle_) != FALSE; }
 
-void TControl::SetEnabled(bool enabled) {
-    EnableWindow(handle_, enabled);
-}
+void TControl::SetEnabled(bool enabled) { EnableWindow(handle_, enabled); }
 
-bool TControl::Visible() const {
-    return (GetWindowLongPtrW(handle_, GWL_STYLE) & WS_VISIBLE) != 0;
-}
+bool TControl::Visible() const { return (GetWindowLongPtrW(handle_, GWL_STYLE) & WS_VISIBLE) != 0; }
 
-void TControl::SetVisible(bool visible) {
-    ShowWindow(handle_, visible ? SW_SHOWNA : SW_HIDE);
-}
+void TControl::SetVisible(bool visible) { ShowWindow(handle_, visible ? SW_SHOWNA : SW_HIDE); }
 
-void TControl::SetFocus() {
-    ::SetFocus(handle_);
-}
+void TControl::SetFocus() { ::SetFocus(handle_); }
 
 void TControl::SetTabStop(bool tabStop) {
     LONG_PTR style = GetWindowLongPtrW(handle_, GWL_STYLE);

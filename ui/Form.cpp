@@ -42,8 +42,8 @@ BOOL CALLBACK DisableOther(HWND hwnd, LPARAM context) {
 
 }  // namespace
 
-void TForm::CreateForm(const wchar_t* className, int clientWidth, int clientHeight, TBorderStyle border,
-                       HWND owner, HICON icon) {
+void TForm::CreateForm(const wchar_t* className, int clientWidth, int clientHeight, TBorderStyle border, HWND owner,
+                       HICON icon) {
     RegisterOwnClass(className, 0, icon);
     dpi_ = SystemDpi();
     form_ = this;
@@ -62,8 +62,8 @@ void TForm::CreateForm(const wchar_t* className, int clientWidth, int clientHeig
     int left = work.left + ((work.right - work.left) - width) / 2;
     int top = work.top + ((work.bottom - work.top) - height) / 2;
 
-    CreateWindowExW(exStyle, className, L"", style, left, top, width, height, owner, nullptr,
-                    GetModuleHandleW(nullptr), static_cast<TControl*>(this));
+    CreateWindowExW(exStyle, className, L"", style, left, top, width, height, owner, nullptr, GetModuleHandleW(nullptr),
+                    static_cast<TControl*>(this));
     SetFont(TFontSpec{});
 }
 
@@ -109,9 +109,7 @@ void TForm::SetModalResult(int result) {
     PostMessageW(handle_, WM_NULL, 0, 0);
 }
 
-void TForm::Close() {
-    PostMessageW(handle_, WM_CLOSE, 0, 0);
-}
+void TForm::Close() { PostMessageW(handle_, WM_CLOSE, 0, 0); }
 
 void TForm::FocusFirstTabStop() {
     if (HWND first = GetNextDlgTabItem(handle_, nullptr, FALSE)) ::SetFocus(first);

@@ -50,8 +50,8 @@ public:
 protected:
     // Registers className and creates the hidden window with the designed client size, centred
     // on the screen. owner: the window this one stays above, or null for the main window.
-    void CreateForm(const wchar_t* className, int clientWidth, int clientHeight, TBorderStyle border,
-                    HWND owner, HICON icon);
+    void CreateForm(const wchar_t* className, int clientWidth, int clientHeight, TBorderStyle border, HWND owner,
+                    HICON icon);
     LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:

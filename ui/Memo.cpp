@@ -19,9 +19,7 @@ void TMemo::TLines::Add(const std::wstring& line) {
     SendMessageW(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
 }
 
-void TMemo::TLines::AddA(const std::string& line) {
-    Add(Widen(line));
-}
+void TMemo::TLines::AddA(const std::string& line) { Add(Widen(line)); }
 
 namespace {
 

@@ -8,8 +8,7 @@ class TMemo : public TControl {
 public:
     // centered: every line centred (ES_CENTER). verticalScrollBar: long texts scroll, and long
     // lines wrap at the right edge.
-    void Create(TControl& parent, int id, TBounds design, bool centered, bool tabStop,
-                bool verticalScrollBar = false);
+    void Create(TControl& parent, int id, TBounds design, bool centered, bool tabStop, bool verticalScrollBar = false);
 
     // The lines, as a list: each line added ends with CR LF, so the window text is the lines
     // joined and closed by line breaks.

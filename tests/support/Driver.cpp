@@ -22,9 +22,7 @@ std::string Env(const char* name) {
     return length > 0 && length < sizeof(value) ? std::string(value, length) : std::string();
 }
 
-std::string BuildDir() {
-    return Env("T42_BUILD_DIR");
-}
+std::string BuildDir() { return Env("T42_BUILD_DIR"); }
 
 std::string ArtifactsDir() {
     std::string dir = Env("T42_ARTIFACTS_DIR");
@@ -32,9 +30,7 @@ std::string ArtifactsDir() {
     return dir;
 }
 
-bool PolishLocale() {
-    return Env("T42_LANG") == "pl";
-}
+bool PolishLocale() { return Env("T42_LANG") == "pl"; }
 
 TempDir::TempDir(const std::string& tag) {
     char temp[MAX_PATH];
@@ -106,13 +102,9 @@ Process::~Process() {
     CloseHandle(process_);
 }
 
-bool Process::WaitExit(DWORD milliseconds) {
-    return WaitForSingleObject(process_, milliseconds) == WAIT_OBJECT_0;
-}
+bool Process::WaitExit(DWORD milliseconds) { return WaitForSingleObject(process_, milliseconds) == WAIT_OBJECT_0; }
 
-bool Process::Running() const {
-    return WaitForSingleObject(process_, 0) == WAIT_TIMEOUT;
-}
+bool Process::Running() const { return WaitForSingleObject(process_, 0) == WAIT_TIMEOUT; }
 
 DWORD Process::ExitCode() const {
     DWORD code = 0;
@@ -188,9 +180,7 @@ HWND Focused(HWND window) {
     return GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) ? info.hwndFocus : nullptr;
 }
 
-void CloseBox(HWND window) {
-    PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
-}
+void CloseBox(HWND window) { PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0); }
 
 void AltKey(HWND window, UINT virtualKey) {
     HWND target = Focused(window);
@@ -248,8 +238,8 @@ std::wstring Text(HWND window) {
     if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length)) return L"";
     std::wstring text(length + 1, L'\0');
     DWORD_PTR copied = 0;
-    SendMessageTimeoutW(window, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG,
-                        5000, &copied);
+    SendMessageTimeoutW(window, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG, 5000,
+                        &copied);
     text.resize(copied);
     return text;
 }
@@ -282,13 +272,9 @@ bool Checked(HWND button) {
     return state == BST_CHECKED;
 }
 
-bool Enabled(HWND window) {
-    return IsWindowEnabled(window) != FALSE;
-}
+bool Enabled(HWND window) { return IsWindowEnabled(window) != FALSE; }
 
-bool Visible(HWND window) {
-    return IsWindowVisible(window) != FALSE;
-}
+bool Visible(HWND window) { return IsWindowVisible(window) != FALSE; }
 
 RECT RectInParent(HWND window) {
     RECT rect{};
@@ -303,9 +289,7 @@ RECT ClientRect(HWND window) {
     return rect;
 }
 
-void Click(HWND button) {
-    PostMessageW(button, BM_CLICK, 0, 0);
-}
+void Click(HWND button) { PostMessageW(button, BM_CLICK, 0, 0); }
 
 void Key(HWND window, UINT virtualKey) {
     DWORD thread = GetWindowThreadProcessId(window, nullptr);

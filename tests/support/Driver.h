@@ -60,8 +60,7 @@ HWND WaitWindow(const Process& process, const wchar_t* className, DWORD timeout 
 std::vector<HWND> TopWindows(const Process& process);
 // A visible top-level window of the process with that class and caption ("" for any caption);
 // waits up to timeout. Message boxes have the class L"#32770".
-HWND WaitDialog(const Process& process, const wchar_t* className, const std::wstring& caption,
-                DWORD timeout = 10000);
+HWND WaitDialog(const Process& process, const wchar_t* className, const std::wstring& caption, DWORD timeout = 10000);
 // Waits until the window is gone or hidden.
 bool WaitGone(HWND window, DWORD timeout = 10000);
 

@@ -1,7 +1,7 @@
 /* A program planted beside the setup program under the name of a system program (regedit.exe).
    If it is ever started, it leaves "<its own path>.ran" behind, which the tests look for. */
-#include <windows.h>
 #include <string.h>
+#include <windows.h>
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR command, int show) {
     char path[MAX_PATH + 8];

@@ -1,8 +1,8 @@
 /* A program for RunShell's test: writes "<marker>.started", waits until the test sets the named
    event (at most 30 s), then writes "<marker>.done". Arguments: EVENT_NAME MARKER_PATH */
-#include <windows.h>
 #include <stdio.h>
 #include <string.h>
+#include <windows.h>
 
 static void Touch(const char* marker, const char* suffix) {
     char path[MAX_PATH];

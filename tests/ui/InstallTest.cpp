@@ -1,10 +1,10 @@
 // Whole installations through the real _setup.exe, driven like a user: licence, Next, the
 // shortcut dialog; then the files, the locale value, the registry import and the links are
 // checked from outside.
+#include <gtest/gtest.h>
 #include <objbase.h>
 #include <objidl.h>
 #include <shlobj.h>
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
@@ -28,9 +28,7 @@ using install::ReadLink;
 using install::ReadUserString;
 using install::ShellFolder;
 
-std::string PayloadDir() {
-    return driver::Env("T42_PAYLOAD_DIR");
-}
+std::string PayloadDir() { return driver::Env("T42_PAYLOAD_DIR"); }
 
 // The installed file set of a language: installed name (letter case as it must be on disk) to
 // the payload file whose bytes it holds.
@@ -59,14 +57,14 @@ std::map<std::string, std::string> ExpectedFiles(int language) {
             erase(name);
         }
     } else {
-        for (const char* name :
-             {"Tekon42.hlp", "Tekon42.cnt", "kp2v4.wzr", "kp3v4.wzr", "kp3v5.wzr", "kp3v6.wzr", "kp1v1.wzr", "KR8.wzr"}) {
+        for (const char* name : {"Tekon42.hlp", "Tekon42.cnt", "kp2v4.wzr", "kp3v4.wzr", "kp3v5.wzr", "kp3v6.wzr",
+                                 "kp1v1.wzr", "KR8.wzr"}) {
             erase(name);
         }
-        const std::pair<const char*, const char*> renames[] = {
-            {"tekon42.e", "tekon42.dll"}, {"kp2v4.wze", "kp2v4.wzr"}, {"Kp3v4.wze", "kp3v4.wzr"},
-            {"kp3v5.wze", "kp3v5.wzr"},   {"kp3v6.wze", "kp3v6.wzr"}, {"kp1v1.wze", "kp1v1.wzr"},
-            {"KR8.wze", "KR8.wzr"}};
+        const std::pair<const char*, const char*> renames[] = {{"tekon42.e", "tekon42.dll"}, {"kp2v4.wze", "kp2v4.wzr"},
+                                                               {"Kp3v4.wze", "kp3v4.wzr"},   {"kp3v5.wze", "kp3v5.wzr"},
+                                                               {"kp3v6.wze", "kp3v6.wzr"},   {"kp1v1.wze", "kp1v1.wzr"},
+                                                               {"KR8.wze", "KR8.wzr"}};
         for (const auto& [from, to] : renames) {
             erase(from);
             files[to] = from;
@@ -263,13 +261,15 @@ protected:
         HWND licence = PressNextForLicence(language);
         ASSERT_NE(licence, nullptr);
         HWND next = driver::Control(licence, IDC_LIC_BITBTN1);
-        if (!driver::Enabled(next)) AcceptLicence(licence);
-        else driver::Click(next);
+        if (!driver::Enabled(next))
+            AcceptLicence(licence);
+        else
+            driver::Click(next);
     }
     // Waits for the failed state and gives M1's lines.
     std::vector<std::wstring> FailedLines(int language) {
-        EXPECT_TRUE(driver::WaitFor([&] { return driver::Text((*this)[IDC_BTNKONIEC]) == kTexts[language].exit; },
-                                    60000));
+        EXPECT_TRUE(
+            driver::WaitFor([&] { return driver::Text((*this)[IDC_BTNKONIEC]) == kTexts[language].exit; }, 60000));
         driver::Wait(*process_);
         return M1();
     }
@@ -320,7 +320,8 @@ TEST_P(InstallFailure, ALockedFileFailsTheCopyWithNoImportAndNoShortcutDialog) {
     target_ = dir_ / "target";
     CreateDirectoryA(target_.c_str(), nullptr);
     // The English files are already there from an earlier installation, so only the copy fails.
-    for (const char* english : {"tekon42.e", "kp2v4.wze", "Kp3v4.wze", "kp3v5.wze", "kp3v6.wze", "kp1v1.wze", "KR8.wze"}) {
+    for (const char* english :
+         {"tekon42.e", "kp2v4.wze", "Kp3v4.wze", "kp3v5.wze", "kp3v6.wze", "kp1v1.wze", "KR8.wze"}) {
         driver::CopyFileTo(PayloadDir() + "\\" + english, target_ + "\\" + english);
     }
     // The first file of the manifest, held open without sharing by this test.
@@ -335,10 +336,10 @@ TEST_P(InstallFailure, ALockedFileFailsTheCopyWithNoImportAndNoShortcutDialog) {
 
     std::vector<std::wstring> lines = FailedLines(language);
     CloseHandle(locked);
-    EXPECT_EQ(lines, (std::vector<std::wstring>{L" ", L" ", L" ", L" ",
-                                                language ? L"Copy files to target folder..."
-                                                         : L"Kopiuje pliki do katalogu docelowego...",
-                                                kTexts[language].copyFailed, kTexts[language].setupFailed}));
+    EXPECT_EQ(lines, (std::vector<std::wstring>{
+                         L" ", L" ", L" ", L" ",
+                         language ? L"Copy files to target folder..." : L"Kopiuje pliki do katalogu docelowego...",
+                         kTexts[language].copyFailed, kTexts[language].setupFailed}));
     EXPECT_FALSE(driver::Enabled((*this)[IDC_BTNDALEJ]));
     EXPECT_FALSE(driver::Enabled((*this)[IDC_BUTTON1]));
     EXPECT_TRUE(driver::Visible((*this)[IDC_BTNKONIEC]));
@@ -386,8 +387,9 @@ TEST_F(InstallTest, LocaleValueThatCannotBeWrittenFailsTheEnglishInstallation) {
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[lines.size() - 2], L"Errors encountered during creating registry keys.");
     EXPECT_EQ(lines.back(), L"Setup failed.");
-    EXPECT_EQ(driver::FindTopWindow(*process_, L"TForm3") && driver::Visible(driver::FindTopWindow(*process_, L"TForm3")),
-              false);
+    EXPECT_EQ(
+        driver::FindTopWindow(*process_, L"TForm3") && driver::Visible(driver::FindTopWindow(*process_, L"TForm3")),
+        false);
 }
 
 }  // namespace

@@ -23,9 +23,7 @@ std::string DefaultTarget() {
     return std::string(RunsUnderWow64() ? "C:\\Program Files (x86)" : "C:\\Program Files") + "\\Vemar\\Tekon42";
 }
 
-std::string SetupExe(const char* name = "_setup.exe") {
-    return driver::BuildDir() + "\\" + name;
-}
+std::string SetupExe(const char* name = "_setup.exe") { return driver::BuildDir() + "\\" + name; }
 
 struct Started {
     std::wstring caption;
