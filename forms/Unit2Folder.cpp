@@ -10,11 +10,6 @@
 
 namespace {
 
-bool DirectoryExists(const std::string& path) {
-    DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 // The folder dialog moves the process's working directory as the user moves; this puts it back
 // on every way out, also when creating the chosen folder throws.
 class SavedWorkingDirectory {

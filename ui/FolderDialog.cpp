@@ -11,12 +11,12 @@
 #include "ui/FolderDialogNetwork.h"
 #include "ui/FolderDialogTemplate.h"
 
-namespace {
-
 bool DirectoryExists(const std::string& path) {
     DWORD attributes = GetFileAttributesA(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
+
+namespace {
 
 std::string CurrentDirectory() {
     char buffer[MAX_PATH];

@@ -31,6 +31,9 @@ enum FolderDialogId {
 // The program ships no help file: help context 0, the only one it uses, shows no help button.
 bool SelectDirectory(std::string& directory, bool allowCreate, bool performCreate, bool prompt, int helpContext);
 
+// True when path names an existing folder.
+bool DirectoryExists(const std::string& path);
+
 // Creates path and every missing parent folder; true when path exists afterwards. Throws
 // SetupError "Unable to create directory" for an empty path.
 bool ForceDirectories(const std::string& path);
