@@ -7,3 +7,6 @@ run:
 
 test:
 	scripts/test.sh
+
+bench:
+	scripts/bench.sh

@@ -2,7 +2,9 @@
 """Generates a benchmark payload folder: file.lst and the files it lists, deterministic content.
 
 Usage: make_payload.py OUT_DIR COUNT SIZE
-  COUNT files of SIZE bytes each (SIZE may end in K, M or G), half of them in a sub-folder."""
+  A manifest of COUNT file lines, the way the extraction counts them: file.lst lists itself (it
+  is written too, then deleted), so COUNT - 1 files of SIZE bytes each (SIZE may end in K, M or
+  G), half of them in a sub-folder. 65535 is the most the installer takes."""
 import os
 import sys
 
@@ -16,7 +18,7 @@ def main(out_dir, count, size):
     os.makedirs(os.path.join(out_dir, "dane"), exist_ok=True)
     block = bytes(range(256)) * 4096  # 1 MiB pattern
     lines = []
-    for i in range(count):
+    for i in range(count - 1):
         line = f"dane\\f{i:05d}.bin" if i % 2 else f"f{i:05d}.bin"
         lines.append(line)
         path = os.path.join(out_dir, *line.split("\\"))

@@ -51,7 +51,7 @@ int wmain(int argc, wchar_t** argv) {
     CloseHandle(info.hThread);
     CloseHandle(info.hProcess);
     if (!search.found) return 1;
-    std::printf("window_ms=%.3f\n", 1000.0 * static_cast<double>(now.QuadPart - start.QuadPart) /
-                                        static_cast<double>(frequency.QuadPart));
+    std::printf("window_ms=%.3f\n",
+                1000.0 * static_cast<double>(now.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart));
     return 0;
 }
