@@ -1,8 +1,9 @@
 // The installer's hot path as a whole process: ExtractAllFiles and the English language rules
 // on a hidden gauge, with the payload embedded in this program exactly as in _setup.exe.
 // Prints its own figures: extraction and rules time, peak private bytes and working set.
-#include <psapi.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <psapi.h>
 
 #include <cstdio>
 #include <string>
