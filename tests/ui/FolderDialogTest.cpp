@@ -337,10 +337,19 @@ TEST(FolderDialog, DriveListChangesTheDrive) {
     ASSERT_GE(count, 2) << "Wine maps C: and Z:";
     LRESULT current = SendMessageW(drives, CB_GETCURSEL, 0, 0);
     ASSERT_GE(current, 0);
-    int other = current == 0 ? 1 : 0;
-    wchar_t text[64] = {};
-    SendMessageW(drives, CB_GETLBTEXT, other, reinterpret_cast<LPARAM>(text));
-    wchar_t letter = static_cast<wchar_t>(towupper(text[0]));
+    // Another drive that is there now (a drive letter may name a removed medium).
+    int other = -1;
+    wchar_t letter = 0;
+    for (int i = 0; i < count && other < 0; ++i) {
+        wchar_t text[64] = {};
+        SendMessageW(drives, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+        std::wstring root = std::wstring(1, text[0]) + L":\\";
+        if (i != current && GetFileAttributesW(root.c_str()) != INVALID_FILE_ATTRIBUTES) {
+            other = i;
+            letter = static_cast<wchar_t>(towupper(text[0]));
+        }
+    }
+    ASSERT_GE(other, 0) << "a second drive to change to";
     SendMessageW(drives, CB_SETCURSEL, other, 0);
     SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_FD_DRIVES, CBN_SELCHANGE), reinterpret_cast<LPARAM>(drives));
     std::wstring field = Field(dialog);
