@@ -109,6 +109,12 @@ def main(path):
         dev = spread(per_mb)
         add(f"| per-MiB cost, {large[0]['bytes'] / MIB:.1f} → {large[-1]['bytes'] / MIB:.0f} MiB | "
             f"{min(per_mb):.2f}-{max(per_mb):.2f} ms (±{dev:.0f} % of the median) | ±25 % | {verdict(dev <= 25)} |")
+    big = [s for s in large if s["tag"] != "shipped"]
+    if len(big) > 1:
+        per_mb = [s["ms"] / (s["bytes"] / MIB) for s in big]
+        dev = spread(per_mb)
+        add(f"| per-MiB cost, large payloads only, {big[0]['bytes'] / MIB:.0f} → {big[-1]['bytes'] / MIB:.0f} MiB | "
+            f"{min(per_mb):.2f}-{max(per_mb):.2f} ms (±{dev:.0f} % of the median) | | |")
     worst = max(scale, key=lambda s: s["private"])
     add(f"| peak private bytes, largest of all payloads ({worst['tag']}) | {worst['private'] / MIB:.1f} MiB | "
         f"≤ 16 MiB beyond the image | {verdict(worst['private'] <= 16 * MIB)} |")

@@ -114,7 +114,7 @@ mkdir -p "$nsis"
   (cd "$shipped" && find -L . -type f ! -name file.lst | sed 's|^\./||' | sort) | while read -r file; do
     dir=$(dirname "$file")
     if [ "$dir" = . ]; then echo "  SetOutPath \"\$INSTDIR\""; else echo "  SetOutPath \"\$INSTDIR\\${dir//\//\\}\""; fi
-    echo "  File \"$(readlink -f "$shipped/$file")\""
+    echo "  File \"/oname=${file##*/}\" \"$(readlink -f "$shipped/$file")\""
   done
   echo 'SectionEnd'
 } >"$nsis/peer.nsi"
