@@ -304,10 +304,14 @@ void Key(HWND window, UINT virtualKey) {
 
 void Wait(const Process& process, DWORD milliseconds) {
     WaitForInputIdle(process.Handle(), milliseconds);
-    // A round trip through each visible window's thread: everything posted before it is handled.
-    for (HWND window : TopWindows(process)) {
-        DWORD_PTR ignored = 0;
-        SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, milliseconds, &ignored);
+    // A sent message is handled inside the program's next GetMessage, before the posted message
+    // that this call then returns; so each round trip lets at most one more posted message
+    // through. A few in a row see the clicks and keys a test posts before it waits handled.
+    for (int trip = 0; trip < 4; ++trip) {
+        for (HWND window : TopWindows(process)) {
+            DWORD_PTR ignored = 0;
+            SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, milliseconds, &ignored);
+        }
     }
 }
 

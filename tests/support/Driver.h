@@ -94,7 +94,8 @@ RECT ClientRect(HWND window);
 void Click(HWND button);
 // Presses and releases a key on the window that has the focus in window's thread.
 void Key(HWND window, UINT virtualKey);
-// Lets the program handle what was posted to it: waits until its GUI thread is idle.
+// Lets the program handle the few clicks and keys posted to it just before: its GUI thread goes
+// through GetMessage several times.
 void Wait(const Process& process, DWORD milliseconds = 5000);
 // Waits until condition() holds, polling; false when it did not within the time.
 template <class Condition>
