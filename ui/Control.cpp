@@ -205,13 +205,13 @@ void TControl::SetTabStop(bool tabStop) {
     SetWindowLongPtrW(handle_, GWL_STYLE, tabStop ? (style | flag) : (style & ~flag));
 }
 
-void TControl::SetFont(const TFontSpec& spec) {
-    font_ = spec;
+void TControl::SetFont(const TFontSpec& designed) {
+    font_ = designed;
     if (fontHandle_) DeleteObject(fontHandle_);
     int dpi = form_ ? form_->Dpi() : 96;
-    fontHandle_ = CreateFontW(-MulDiv(spec.Height, dpi, 96), 0, 0, 0, spec.Bold ? FW_BOLD : FW_NORMAL, spec.Italic,
-                              FALSE, FALSE, spec.CharSet, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                              DEFAULT_PITCH | FF_DONTCARE, InstalledFace(spec.Face));
+    fontHandle_ = CreateFontW(-MulDiv(designed.Height, dpi, 96), 0, 0, 0, designed.Bold ? FW_BOLD : FW_NORMAL, designed.Italic,
+                              FALSE, FALSE, designed.CharSet, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                              DEFAULT_PITCH | FF_DONTCARE, InstalledFace(designed.Face));
     SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(fontHandle_), TRUE);
 }
 

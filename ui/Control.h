@@ -58,7 +58,7 @@ public:
     void SetTabStop(bool tabStop);
 
     // Font and colours; the font is scaled to the form's DPI.
-    void SetFont(const TFontSpec& spec);
+    void SetFont(const TFontSpec& designed);
     const TFontSpec& Font() const { return font_; }
     void SetColor(COLORREF color);  // background; CLR_INVALID: the parent's default
 
