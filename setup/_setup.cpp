@@ -1,6 +1,9 @@
 // The setup program's entry: start-up in the designed order, the message loop, the end.
 #include <windows.h>
 
+#include <cstdlib>
+#include <exception>
+
 #include "forms/LicencjaT42.h"
 #include "forms/LicencjaT42e.h"
 #include "forms/Unit2.h"
@@ -29,6 +32,15 @@ std::string ApplicationTitle() {
 }
 
 }  // namespace
+
+// The runtime's default terminate handler, replaced: the library's own writes the exception's
+// type and message to stderr, which a GUI program does not have, and brings the symbol
+// demangler (some 45 KiB) along. Every error of the program is shown in the application's error
+// box first; this is only reached if that itself fails, and ends the program as the library's
+// handler does.
+namespace __gnu_cxx {
+void __verbose_terminate_handler() { std::abort(); }
+}  // namespace __gnu_cxx
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     RestrictDllSearchToSystemFolder();

@@ -4,7 +4,6 @@
 #include <shlobj.h>
 #include <windows.h>
 
-#include <cstdio>
 #include <vector>
 
 #include "tools/Error.h"
@@ -12,6 +11,18 @@
 #include "tools/System.h"
 
 namespace {
+
+// The shell link class. Its identifier and those of the interfaces (__uuidof) are defined here:
+// the import library that holds them would bring some 40 KiB of unrelated identifiers along.
+const CLSID kShellLinkClass = {0x00021401, 0x0000, 0x0000, {0xc0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+
+// "OLE error 8000FFFF": the code in eight upper-case hex digits.
+std::string OleErrorText(HRESULT result) {
+    std::string text = "OLE error ";
+    unsigned long code = static_cast<unsigned long>(result);
+    for (int shift = 28; shift >= 0; shift -= 4) text += "0123456789ABCDEF"[(code >> shift) & 0xF];
+    return text;
+}
 
 // The system's wording for a COM failure code, as the platform's error box would show it.
 std::string ComErrorText(HRESULT result) {
@@ -24,11 +35,7 @@ std::string ComErrorText(HRESULT result) {
     while (!message.empty() && (message.back() == '\r' || message.back() == '\n' || message.back() == ' ')) {
         message.pop_back();
     }
-    if (message.empty()) {
-        char code[32];
-        std::snprintf(code, sizeof(code), "OLE error %08lX", static_cast<unsigned long>(result));
-        message = code;
-    }
+    if (message.empty()) message = OleErrorText(result);
     return message;
 }
 
@@ -67,11 +74,11 @@ std::wstring WidenFromSystemCodePage(const std::string& text) {
 void CreateShortcut(const std::string& Target, const std::string& Arguments, const std::string& WorkingFolder,
                     const std::string& GroupName, bool OnDesktop) {
     ComPtr<IUnknown> object;
-    HRESULT created = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
-                                       IID_IUnknown, object.PutVoid());
+    HRESULT created = CoCreateInstance(kShellLinkClass, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
+                                       __uuidof(IUnknown), object.PutVoid());
     if (FAILED(created)) throw SetupError(ComErrorText(created));
-    ComPtr<IShellLinkA> link = QueryOrThrow<IShellLinkA>(object.Get(), IID_IShellLinkA);
-    ComPtr<IPersistFile> file = QueryOrThrow<IPersistFile>(object.Get(), IID_IPersistFile);
+    ComPtr<IShellLinkA> link = QueryOrThrow<IShellLinkA>(object.Get(), __uuidof(IShellLinkA));
+    ComPtr<IPersistFile> file = QueryOrThrow<IPersistFile>(object.Get(), __uuidof(IPersistFile));
 
     // Results not examined: a link that cannot be written is simply missing afterwards.
     link->SetArguments(Arguments.c_str());

@@ -74,7 +74,10 @@ void TGauge::Paint(HDC dc) {
     SetBkColor(memory, backColor_);
     ExtTextOutW(memory, 0, 0, ETO_OPAQUE, &empty, nullptr, 0, nullptr);
 
-    std::wstring text = std::to_wstring(percent) + L"%";
+    // Widened from to_string: to_wstring would bring the whole wide printf machinery along.
+    std::string digits = std::to_string(percent);
+    std::wstring text(digits.begin(), digits.end());
+    text += L'%';
     SIZE extent{};
     GetTextExtentPoint32W(memory, text.c_str(), static_cast<int>(text.size()), &extent);
     int x = (width - extent.cx) / 2;
