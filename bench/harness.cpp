@@ -33,8 +33,11 @@ double Milliseconds(LARGE_INTEGER from, LARGE_INTEGER to) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: harness TARGET_FOLDER\n");
+    // "--no-gauge-window": a gauge without a window, which never paints; tells the cost of the
+    // repaint at each whole percent apart from the extraction's own.
+    bool windowless = argc == 3 && std::string(argv[2]) == "--no-gauge-window";
+    if (argc != 2 && !windowless) {
+        std::fprintf(stderr, "usage: harness TARGET_FOLDER [--no-gauge-window]\n");
         return 2;
     }
     std::string target = argv[1];
@@ -43,7 +46,8 @@ int main(int argc, char** argv) {
 
     LARGE_INTEGER start, extracted, done;
     QueryPerformanceCounter(&start);
-    bool ok = ExtractAllFiles(target, host.Gauge);
+    TGauge unpainted;
+    bool ok = ExtractAllFiles(target, windowless ? unpainted : host.Gauge);
     QueryPerformanceCounter(&extracted);
     int result = ApplyLanguageVariant(1, target, ok ? 1 : -333);
     QueryPerformanceCounter(&done);

@@ -50,6 +50,7 @@ def main(path):
     for r in rows["pair"]:
         pairs[r["tag"]].append(r)
     payloads = {r["tag"]: r for r in rows["payload"]}
+    images = {r["tag"]: r["bytes"] for r in rows["image"]}
     builds = {r["tag"]: r.get("build_s") for r in rows["build"] if "tag" in r}
     machine = rows["machine"][0] if rows["machine"] else {}
     can32 = machine.get("can32") == "yes"
@@ -85,6 +86,12 @@ def main(path):
     add(f"| extraction ÷ write floor, shipped payload (floor {median([r['write_ms'] for r in shipped]):.1f} ms) | "
         f"{floor_ratio:.2f}× | ≤ 1.25× | {verdict(floor_ratio <= 1.25)} |")
 
+    bare = rows["windowless"]
+    if bare:
+        bare_ms = median([r["bare_extract_ms"] for r in bare])
+        add(f"| the same extraction with a windowless gauge (no repaints) ÷ the same floor | "
+            f"{bare_ms:.1f} ms = {bare_ms / median([r['write_ms'] for r in shipped]):.2f}× | | |")
+
     # 3. Scale.
     scale = []
     for tag, runs in pairs.items():
@@ -94,10 +101,12 @@ def main(path):
             "tag": tag, "files": int(p["files"]), "bytes": p["bytes"], "ms": ms,
             "floor": median([r["extract_ms"] / r["write_ms"] for r in runs]),
             "private": median([r["peak_private"] for r in runs]), "ws": median([r["peak_ws"] for r in runs]),
+            "image": images.get(tag, 0.0),
             "build": builds.get(tag),
         })
     small = sorted((s for s in scale if s["bytes"] / s["files"] <= 4 * KIB), key=lambda s: s["files"])
-    large = sorted((s for s in scale if s["tag"] == "shipped" or s["bytes"] >= 64 * MIB), key=lambda s: s["bytes"])
+    large = sorted((s for s in scale if s["tag"] == "shipped" or s["bytes"] / s["files"] >= MIB),
+                   key=lambda s: s["bytes"])
     if len(small) > 1:
         per_file = [s["ms"] / s["files"] for s in small]
         dev = spread(per_file)
@@ -115,9 +124,12 @@ def main(path):
         dev = spread(per_mb)
         add(f"| per-MiB cost, large payloads only, {big[0]['bytes'] / MIB:.0f} → {big[-1]['bytes'] / MIB:.0f} MiB | "
             f"{min(per_mb):.2f}-{max(per_mb):.2f} ms (±{dev:.0f} % of the median) | | |")
-    worst = max(scale, key=lambda s: s["private"])
-    add(f"| peak private bytes, largest of all payloads ({worst['tag']}) | {worst['private'] / MIB:.1f} MiB | "
-        f"≤ 16 MiB beyond the image | {verdict(worst['private'] <= 16 * MIB)} |")
+    # Wine reads an image whose sections are not page-aligned in the file (MinGW aligns them to
+    # 512 bytes) into private memory: the harness's image is counted in its private bytes.
+    worst = max(scale, key=lambda s: s["private"] - s["image"])
+    beyond = worst["private"] - worst["image"]
+    add(f"| peak private bytes beyond the harness's image, worst payload ({worst['tag']}) | {beyond / MIB:.1f} MiB | "
+        f"≤ 16 MiB | {verdict(beyond <= 16 * MIB)} |")
 
     # 4. Size.
     size = rows["size"][0]
@@ -137,14 +149,14 @@ def main(path):
 
     add("")
     add("| payload | files | MiB | extract (median) | per file | per MiB | ÷ floor | peak private | peak working set "
-        "| resource build |")
-    add("|---|---|---|---|---|---|---|---|---|---|")
+        "| image | resource build |")
+    add("|---|---|---|---|---|---|---|---|---|---|---|")
     for s in sorted(scale, key=lambda s: (s["bytes"] / s["files"] > 4 * KIB, s["files"], s["bytes"])):
         build = s["build"]
         build_text = f"{build:.0f} s" if isinstance(build, float) and build == build else "-"
         add(f"| {s['tag']} | {s['files']} | {s['bytes'] / MIB:.1f} | {s['ms']:.1f} ms | "
             f"{s['ms'] / s['files'] * 1000:.0f} µs | {s['ms'] / (s['bytes'] / MIB):.2f} ms | {s['floor']:.2f}× | "
-            f"{s['private'] / MIB:.1f} MiB | {s['ws'] / MIB:.1f} MiB | {build_text} |")
+            f"{s['private'] / MIB:.1f} MiB | {s['ws'] / MIB:.1f} MiB | {s['image'] / MIB:.1f} MiB | {build_text} |")
 
     load = {k: v for r in rows["load"] for k, v in r.items()}
     add("")

@@ -5,7 +5,8 @@
 #
 # Everything is timed in a 64-bit build (build/bench) under one warm Wine (a persistent server
 # with a keep-alive program); sizes are those of the shipped 32-bit program (build/bench-32).
-#   T42_BENCH_RUNS   runs per small measurement (default 5); large payloads get 3
+#   T42_BENCH_RUNS   runs per measurement (default 5); payloads of over 2,000 files or 64 MiB
+#                    get 3, over 20,000 files 1
 #   T42_BENCH_SCALES generated payloads, "COUNT:SIZE;..." (see bench/CMakeLists.txt)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -93,10 +94,15 @@ record "load before=$(cut -d' ' -f1-3 /proc/loadavg | tr ' ' '/')"
 echo "bench: shipped payload ($runs runs)"
 shipped=$root/$build/payload/files
 record "payload tag=shipped files=$(payload_files "$shipped") bytes=$(payload_bytes "$shipped")"
+record "image tag=shipped bytes=$(stat -c %s "$bin/harness_shipped.exe")"
 run "$bin/install_driver.exe" "$(winpath "$root/$build/_setup.exe")" >/dev/null  # warms the file cache
 for i in $(seq "$runs"); do
   record "install run=$i $(run "$bin/install_driver.exe" "$(winpath "$root/$build/_setup.exe")")"
   harness_and_floor shipped "$i"
+  # The same extraction with a gauge that has no window: the repaints' share of the time.
+  w=$(run "$bin/harness_shipped.exe" "C:\\bench-out\\w$i" --no-gauge-window)
+  rm -rf "$scratch/w$i"
+  record "windowless run=$i ${w/extract_ms=/bare_extract_ms=}"
 done
 
 # The NSIS peer: the same files, stored uncompressed, into $INSTDIR.
@@ -135,9 +141,15 @@ for tag in "${tags[@]}"; do
   dir=$root/$build/bench_payload_$tag/files
   n=$runs
   bytes=$(payload_bytes "$dir")
-  [ "$bytes" -gt $((64 << 20)) ] && n=$((runs < 3 ? runs : 3))
-  echo "bench: payload $tag ($n runs)"
-  record "payload tag=$tag files=$(payload_files "$dir") bytes=$bytes"
+  files=$(payload_files "$dir")
+  # Creating a file under Wine reads through its whole folder (names are matched without regard
+  # to case), so tens of thousands of files take many minutes a run: fewer runs there.
+  if [ "$files" -gt 20000 ]; then n=1; elif [ "$bytes" -gt $((64 << 20)) ] || [ "$files" -gt 2000 ]; then
+    n=$((runs < 3 ? runs : 3))
+  fi
+  echo "bench: payload $tag ($n runs) $(date +%T)"
+  record "payload tag=$tag files=$files bytes=$bytes"
+  record "image tag=$tag bytes=$(stat -c %s "$bin/harness_$tag.exe")"
   for i in $(seq "$n"); do harness_and_floor "$tag" "$i"; done
 done
 
