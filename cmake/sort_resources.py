@@ -26,11 +26,14 @@ class Image:
         pe = struct.unpack_from("<I", data, 0x3C)[0]
         if data[pe:pe + 4] != b"PE\0\0":
             raise ValueError("not a PE file")
-        sections, opt_size = struct.unpack_from("<H", data, pe + 6)[0], struct.unpack_from("<H", data, pe + 20)[0]
+        self.machine, sections = struct.unpack_from("<HH", data, pe + 4)
+        opt_size = struct.unpack_from("<H", data, pe + 20)[0]
         opt = pe + 24
         plus = struct.unpack_from("<H", data, opt)[0] == 0x20B
+        self.subsystem = struct.unpack_from("<H", data, opt + 68)[0]
         dirs = opt + (112 if plus else 96)
-        self.resource_rva = struct.unpack_from("<I", data, dirs + 8 * RESOURCE_DIRECTORY)[0]
+        self.directories = [struct.unpack_from("<II", data, dirs + 8 * i) for i in range(16)]
+        self.resource_rva = self.directories[RESOURCE_DIRECTORY][0]
         self.sections = []
         for i in range(sections):
             s = opt + opt_size + 40 * i

@@ -14,6 +14,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "cmake"))
 import payload_rc  # noqa: E402
+import sort_resources  # noqa: E402
 
 WINDOWS_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "shell32.dll", "ole32.dll",
                 "oleaut32.dll", "comctl32.dll", "comdlg32.dll", "msvcrt.dll", "shlwapi.dll", "mpr.dll",
@@ -21,31 +22,12 @@ WINDOWS_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "shel
 RT_RCDATA, RT_VERSION, RT_MANIFEST = 10, 16, 24
 
 
-class PeFile:
+class PeFile(sort_resources.Image):
+    """The headers and sections as the resource sorter reads them, plus imports and resources."""
+
     def __init__(self, path):
         with open(path, "rb") as f:
-            self.data = f.read()
-        d = self.data
-        pe = struct.unpack_from("<I", d, 0x3C)[0]
-        assert d[pe:pe + 4] == b"PE\0\0", "not a PE file"
-        self.machine, sections, _, _, _, opt_size, _ = struct.unpack_from("<HHIIIHH", d, pe + 4)
-        opt = pe + 24
-        magic = struct.unpack_from("<H", d, opt)[0]
-        self.pe32_plus = magic == 0x20B
-        self.subsystem = struct.unpack_from("<H", d, opt + 68)[0]
-        dirs = opt + (112 if self.pe32_plus else 96)
-        self.directories = [struct.unpack_from("<II", d, dirs + 8 * i) for i in range(16)]
-        self.sections = []
-        for i in range(sections):
-            s = opt + opt_size + 40 * i
-            vsize, vaddr, rsize, raddr = struct.unpack_from("<IIII", d, s + 8)
-            self.sections.append((vaddr, max(vsize, rsize), raddr))
-
-    def offset(self, rva):
-        for vaddr, size, raddr in self.sections:
-            if vaddr <= rva < vaddr + size:
-                return rva - vaddr + raddr
-        raise ValueError(f"rva {rva:#x} outside every section")
+            super().__init__(bytearray(f.read()))
 
     def cstring(self, rva):
         start = self.offset(rva)
@@ -114,7 +96,6 @@ class SetupExe(unittest.TestCase):
 
     def test_named_resources_are_in_the_loaders_search_order(self):
         # The loader's binary search compares names in upper case; any other order loses some.
-        import sort_resources
         for rtype, names in self.res.items():
             named = [n for n in names if isinstance(n, str)]
             with self.subTest(type=rtype):
