@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bench/Clock.h"
 #include "tools/Extract.h"
 #include "tools/LanguageVariant.h"
 #include "ui/Form.h"
@@ -23,12 +24,6 @@ public:
     }
     TGauge Gauge;
 };
-
-double Milliseconds(LARGE_INTEGER from, LARGE_INTEGER to) {
-    LARGE_INTEGER frequency;
-    QueryPerformanceFrequency(&frequency);
-    return 1000.0 * static_cast<double>(to.QuadPart - from.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/Clock.h"
 #include "tools/Manifest.h"
 
 namespace {
@@ -16,12 +17,6 @@ struct Item {
     const char* data;
     DWORD size;
 };
-
-double Milliseconds(LARGE_INTEGER from, LARGE_INTEGER to) {
-    LARGE_INTEGER frequency;
-    QueryPerformanceFrequency(&frequency);
-    return 1000.0 * static_cast<double>(to.QuadPart - from.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
 
 }  // namespace
 
