@@ -61,9 +61,8 @@ void TGauge::Paint(HDC dc) {
     int height = client.bottom;
     if (width <= 0 || height <= 0) return;
 
-    HDC memory = CreateCompatibleDC(dc);
-    HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height);
-    HGDIOBJ oldBitmap = SelectObject(memory, bitmap);
+    HDC memory = buffer_.Get(dc, width, height);
+    if (!memory) return;
     HGDIOBJ oldFont = font_ ? SelectObject(memory, font_) : nullptr;
 
     int percent = PercentDone();
@@ -91,9 +90,31 @@ void TGauge::Paint(HDC dc) {
 
     BitBlt(dc, 0, 0, width, height, memory, 0, 0, SRCCOPY);
     if (oldFont) SelectObject(memory, oldFont);
-    SelectObject(memory, oldBitmap);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
+}
+
+HDC TGauge::TPaintBuffer::Get(HDC dc, int width, int height) {
+    if (dc_ && width == width_ && height == height_) return dc_;
+    Release();
+    dc_ = CreateCompatibleDC(dc);
+    bitmap_ = dc_ ? CreateCompatibleBitmap(dc, width, height) : nullptr;
+    if (!bitmap_) {
+        Release();
+        return nullptr;
+    }
+    oldBitmap_ = SelectObject(dc_, bitmap_);
+    width_ = width;
+    height_ = height;
+    return dc_;
+}
+
+void TGauge::TPaintBuffer::Release() {
+    if (dc_ && oldBitmap_) SelectObject(dc_, oldBitmap_);
+    if (bitmap_) DeleteObject(bitmap_);
+    if (dc_) DeleteDC(dc_);
+    dc_ = nullptr;
+    bitmap_ = nullptr;
+    oldBitmap_ = nullptr;
+    width_ = height_ = 0;
 }
 
 LRESULT TGauge::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -111,6 +111,34 @@ TEST(Gauge, PaintsAtOnceWithoutAMessageLoop) {
         << "no paint was queued for the changes";
 }
 
+// The gauge keeps its off-screen bitmap between paints: after a resize, a paint must still cover
+// the whole new width and height.
+TEST(Gauge, PaintsItsWholeAreaAfterAResize) {
+    GaugeForm form;
+    TGauge& gauge = form.Gauge;
+    gauge.SetForeColor(kBar);
+    gauge.SetBackColor(kBack);
+    gauge.SetMaxValue(10);
+    gauge.SetProgress(5);  // painted at the designed size
+    RECT before{};
+    GetClientRect(gauge.Handle(), &before);
+
+    SetWindowPos(gauge.Handle(), nullptr, 0, 0, before.right - 100, before.bottom + 6,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+    gauge.SetProgress(10);  // 100 per cent, painted at once at the new size
+    RECT after{};
+    GetClientRect(gauge.Handle(), &after);
+    ASSERT_EQ(after.right, before.right - 100);
+    EXPECT_EQ(PixelAt(gauge.Handle(), after.right - 1, 0), kBar);
+    EXPECT_EQ(PixelAt(gauge.Handle(), after.right - 1, after.bottom - 1), kBar);
+
+    SetWindowPos(gauge.Handle(), nullptr, 0, 0, before.right, before.bottom,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+    gauge.SetProgress(0);  // grown back: the background reaches the right edge again
+    EXPECT_EQ(PixelAt(gauge.Handle(), before.right - 1, 0), kBack);
+    EXPECT_EQ(PixelAt(gauge.Handle(), before.right - 1, before.bottom - 1), kBack);
+}
+
 // The percentage reads on both sides of the bar's edge: white over the bar, the bar's colour
 // over the background.
 TEST(Gauge, TextReadsOverBarAndBackground) {
