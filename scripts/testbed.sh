@@ -28,7 +28,7 @@ wine_env() {
   export LOCPATH="$dir/locales"
   # Set for the Wine processes only: this shell cannot load the generated locales.
   wine_locale="${T42_LC:-en_US.UTF-8}"
-  export WINEDEBUG=-all
+  export WINEDEBUG="${T42_WINEDEBUG:--all}"  # T42_WINEDEBUG: channels to trace while profiling
   export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
   if [ "$arch" = win32 ]; then
     export WINEARCH=win32 WINELOADER=$WINE32
