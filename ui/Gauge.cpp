@@ -51,9 +51,9 @@ void TGauge::Repaint() {
     if (OnRepaint) OnRepaint(PercentDone());
 }
 
-// Drawn off screen and copied in one go, so the text never flickers over the bar. The text is
-// drawn twice, clipped: in the font colour over the bar and in the bar colour over the rest,
-// so every part of it stays readable, as on the classic gauge.
+// Each part is drawn by one opaque text output clipped to it: the bar with the percentage in the
+// font colour, the rest with it in the bar colour. Every pixel is written once, so nothing
+// flickers, and the text stays readable on both sides of the bar's edge, as on the classic gauge.
 void TGauge::Paint(HDC dc) {
     RECT client{};
     GetClientRect(handle_, &client);
@@ -61,60 +61,29 @@ void TGauge::Paint(HDC dc) {
     int height = client.bottom;
     if (width <= 0 || height <= 0) return;
 
-    HDC memory = buffer_.Get(dc, width, height);
-    if (!memory) return;
-    HGDIOBJ oldFont = font_ ? SelectObject(memory, font_) : nullptr;
-
     int percent = PercentDone();
     RECT filled{0, 0, MulDiv(width, percent, 100), height};
     RECT empty{filled.right, 0, width, height};
-    SetBkColor(memory, foreColor_);
-    ExtTextOutW(memory, 0, 0, ETO_OPAQUE, &filled, nullptr, 0, nullptr);
-    SetBkColor(memory, backColor_);
-    ExtTextOutW(memory, 0, 0, ETO_OPAQUE, &empty, nullptr, 0, nullptr);
-
     // Widened from to_string: to_wstring would bring the whole wide printf machinery along.
     std::string digits = std::to_string(percent);
     std::wstring text(digits.begin(), digits.end());
     text += L'%';
+    UINT length = static_cast<UINT>(text.size());
+
+    HGDIOBJ oldFont = font_ ? SelectObject(dc, font_) : nullptr;
     SIZE extent{};
-    GetTextExtentPoint32W(memory, text.c_str(), static_cast<int>(text.size()), &extent);
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(length), &extent);
     int x = (width - extent.cx) / 2;
     int y = (height - extent.cy) / 2;
-    SetBkMode(memory, TRANSPARENT);
     COLORREF textColor = Font().Color == CLR_INVALID ? GetSysColor(COLOR_WINDOWTEXT) : Font().Color;
-    SetTextColor(memory, textColor);
-    ExtTextOutW(memory, x, y, ETO_CLIPPED, &filled, text.c_str(), static_cast<UINT>(text.size()), nullptr);
-    SetTextColor(memory, foreColor_);
-    ExtTextOutW(memory, x, y, ETO_CLIPPED, &empty, text.c_str(), static_cast<UINT>(text.size()), nullptr);
-
-    BitBlt(dc, 0, 0, width, height, memory, 0, 0, SRCCOPY);
-    if (oldFont) SelectObject(memory, oldFont);
-}
-
-HDC TGauge::TPaintBuffer::Get(HDC dc, int width, int height) {
-    if (dc_ && width == width_ && height == height_) return dc_;
-    Release();
-    dc_ = CreateCompatibleDC(dc);
-    bitmap_ = dc_ ? CreateCompatibleBitmap(dc, width, height) : nullptr;
-    if (!bitmap_) {
-        Release();
-        return nullptr;
-    }
-    oldBitmap_ = SelectObject(dc_, bitmap_);
-    width_ = width;
-    height_ = height;
-    return dc_;
-}
-
-void TGauge::TPaintBuffer::Release() {
-    if (dc_ && oldBitmap_) SelectObject(dc_, oldBitmap_);
-    if (bitmap_) DeleteObject(bitmap_);
-    if (dc_) DeleteDC(dc_);
-    dc_ = nullptr;
-    bitmap_ = nullptr;
-    oldBitmap_ = nullptr;
-    width_ = height_ = 0;
+    SetBkMode(dc, OPAQUE);
+    SetBkColor(dc, foreColor_);
+    SetTextColor(dc, textColor);
+    ExtTextOutW(dc, x, y, ETO_OPAQUE | ETO_CLIPPED, &filled, text.c_str(), length, nullptr);
+    SetBkColor(dc, backColor_);
+    SetTextColor(dc, foreColor_);
+    ExtTextOutW(dc, x, y, ETO_OPAQUE | ETO_CLIPPED, &empty, text.c_str(), length, nullptr);
+    if (oldFont) SelectObject(dc, oldFont);
 }
 
 LRESULT TGauge::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -36,26 +36,6 @@ protected:
     LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
-    // An off-screen bitmap the gauge's size, kept from one paint to the next: under Wine, making
-    // a memory device context and bitmap anew costs several times the rest of a paint.
-    class TPaintBuffer {
-    public:
-        TPaintBuffer() = default;
-        TPaintBuffer(const TPaintBuffer&) = delete;
-        TPaintBuffer& operator=(const TPaintBuffer&) = delete;
-        ~TPaintBuffer() { Release(); }
-        // A memory device context compatible with dc, holding a bitmap of width x height.
-        HDC Get(HDC dc, int width, int height);
-
-    private:
-        void Release();
-        HDC dc_ = nullptr;
-        HBITMAP bitmap_ = nullptr;
-        HGDIOBJ oldBitmap_ = nullptr;
-        int width_ = 0;
-        int height_ = 0;
-    };
-
     // Draws into the window now, through its own device context.
     void Repaint();
     void Paint(HDC dc);
@@ -66,5 +46,4 @@ private:
     COLORREF foreColor_ = GetSysColor(COLOR_ACTIVECAPTION);
     COLORREF backColor_ = GetSysColor(COLOR_BTNFACE);
     HFONT font_ = nullptr;  // owned by TControl, which hands it over with WM_SETFONT
-    TPaintBuffer buffer_;
 };

@@ -111,8 +111,8 @@ TEST(Gauge, PaintsAtOnceWithoutAMessageLoop) {
         << "no paint was queued for the changes";
 }
 
-// The gauge keeps its off-screen bitmap between paints: after a resize, a paint must still cover
-// the whole new width and height.
+// A paint at once covers the gauge at its size of the moment: after a resize, the whole new width
+// and height.
 TEST(Gauge, PaintsItsWholeAreaAfterAResize) {
     GaugeForm form;
     TGauge& gauge = form.Gauge;
