@@ -7,6 +7,9 @@
 #include "ui/Form.h"
 
 void TGauge::Create(TControl& parent, int id, TBounds design, bool visible) {
+    // A device context of its own: the gauge paints outside WM_PAINT at every whole percent, and
+    // fetching a shared one each time costs a third of such a paint under Wine.
+    RegisterOwnClass(L"TGauge", CS_HREDRAW | CS_VREDRAW | CS_OWNDC, nullptr);
     CreateOwnClass(parent, L"TGauge", visible ? WS_VISIBLE : 0, 0, id, design, L"");
     TFontSpec font;
     font.Bold = true;
