@@ -1,5 +1,6 @@
 # Cross-compiles for 32-bit Windows with MinGW-w64. The -posix compilers are used because
-# GoogleTest needs std::mutex, which the default win32 thread model lacks.
+# GoogleTest needs std::mutex, which the default win32 thread model lacks. The setup program
+# itself links the win32-model runtime (see CMakeLists.txt).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 
