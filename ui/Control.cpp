@@ -73,9 +73,9 @@ void TControl::RegisterOwnClass(const wchar_t* className, UINT classStyle, HICON
     RegisterClassExW(&cls);
 }
 
-void TControl::CreateOwnClass(TControl& parent, const wchar_t* className, DWORD style, DWORD exStyle, int id,
-                              TBounds design, const std::wstring& text) {
-    RegisterOwnClass(className, CS_HREDRAW | CS_VREDRAW, nullptr);
+void TControl::CreateOwnClass(TControl& parent, const wchar_t* className, UINT classStyle, DWORD style, DWORD exStyle,
+                              int id, TBounds design, const std::wstring& text) {
+    RegisterOwnClass(className, classStyle, nullptr);
     TForm* form = parent.Form();
     form_ = form;
     id_ = id;

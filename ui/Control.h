@@ -75,9 +75,10 @@ protected:
     // subclasses it, so this object sees its messages.
     void CreateStandard(TControl& parent, const wchar_t* className, DWORD style, DWORD exStyle, int id, TBounds design,
                         const std::wstring& text);
-    // Creates a window of a class of this layer (registered on first use) as a child of parent.
-    void CreateOwnClass(TControl& parent, const wchar_t* className, DWORD style, DWORD exStyle, int id, TBounds design,
-                        const std::wstring& text);
+    // Creates a window of a class of this layer (registered with classStyle on first use) as a
+    // child of parent.
+    void CreateOwnClass(TControl& parent, const wchar_t* className, UINT classStyle, DWORD style, DWORD exStyle, int id,
+                        TBounds design, const std::wstring& text);
     // Registers a class of this layer whose procedure dispatches to WndProc.
     static void RegisterOwnClass(const wchar_t* className, UINT classStyle, HICON icon);
 

@@ -9,8 +9,8 @@
 void TGauge::Create(TControl& parent, int id, TBounds design, bool visible) {
     // A device context of its own: the gauge paints outside WM_PAINT at every whole percent, and
     // fetching a shared one each time costs a third of such a paint under Wine.
-    RegisterOwnClass(L"TGauge", CS_HREDRAW | CS_VREDRAW | CS_OWNDC, nullptr);
-    CreateOwnClass(parent, L"TGauge", visible ? WS_VISIBLE : 0, 0, id, design, L"");
+    CreateOwnClass(parent, L"TGauge", CS_HREDRAW | CS_VREDRAW | CS_OWNDC, visible ? WS_VISIBLE : 0, 0, id, design,
+                   L"");
     TFontSpec font;
     font.Bold = true;
     font.Color = RGB(255, 255, 255);
@@ -71,21 +71,21 @@ void TGauge::Paint(HDC dc) {
     std::string digits = std::to_string(percent);
     std::wstring text(digits.begin(), digits.end());
     text += L'%';
-    UINT length = static_cast<UINT>(text.size());
+    int length = static_cast<int>(text.size());
 
     HGDIOBJ oldFont = font_ ? SelectObject(dc, font_) : nullptr;
     SIZE extent{};
-    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(length), &extent);
+    GetTextExtentPoint32W(dc, text.c_str(), length, &extent);
     int x = (width - extent.cx) / 2;
     int y = (height - extent.cy) / 2;
     COLORREF textColor = Font().Color == CLR_INVALID ? GetSysColor(COLOR_WINDOWTEXT) : Font().Color;
     SetBkMode(dc, OPAQUE);
     SetBkColor(dc, foreColor_);
     SetTextColor(dc, textColor);
-    ExtTextOutW(dc, x, y, ETO_OPAQUE | ETO_CLIPPED, &filled, text.c_str(), length, nullptr);
+    ExtTextOutW(dc, x, y, ETO_OPAQUE | ETO_CLIPPED, &filled, text.c_str(), static_cast<UINT>(length), nullptr);
     SetBkColor(dc, backColor_);
     SetTextColor(dc, foreColor_);
-    ExtTextOutW(dc, x, y, ETO_OPAQUE | ETO_CLIPPED, &empty, text.c_str(), length, nullptr);
+    ExtTextOutW(dc, x, y, ETO_OPAQUE | ETO_CLIPPED, &empty, text.c_str(), static_cast<UINT>(length), nullptr);
     if (oldFont) SelectObject(dc, oldFont);
 }
 

@@ -33,8 +33,8 @@ void DrawBevel(HDC dc, RECT& rect, TBevel bevel, int width) {
 void TPanel::Create(TControl& parent, int id, TBounds design, const TPanelStyle& style, const std::wstring& caption) {
     style_ = style;
     // A control parent, so Tab walks into the panel's children.
-    CreateOwnClass(parent, L"TPanel", WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT, id, design,
-                   caption);
+    CreateOwnClass(parent, L"TPanel", CS_HREDRAW | CS_VREDRAW, WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
+                   WS_EX_CONTROLPARENT, id, design, caption);
     SetColor(style.Color);
 }
 
