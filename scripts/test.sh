@@ -1,28 +1,48 @@
 #!/usr/bin/env bash
-# Builds the setup program and passes every test. Installs what is missing first.
+# Builds the shipped 32-bit setup program and passes every test. Installs what is missing first.
+# The Wine tests run the shipped build in a 64-bit prefix (WoW64) and in a 32-bit one, natively
+# where this machine runs 32-bit code, else through qemu inside the test bed (scripts/testbed.sh).
+# Prints how long each phase took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/bootstrap.sh
 
-jobs=$(nproc)
-configure() {  # configure DIR TOOLCHAIN [CMAKE ARGS...]
-  local dir=$1 toolchain=$2; shift 2
-  cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE="cmake/toolchain-$toolchain.cmake" "$@" >/dev/null
+build=build/win32
+phases=()
+now() { date +%s.%N; }
+timed() {  # timed NAME COMMAND...: runs the command and records its wall time
+  local name=$1 start; shift
+  start=$(now)
+  "$@"
+  phases+=("$(awk -v a="$start" -v b="$(now)" -v n="$name" 'BEGIN { printf "%-44s %7.1f s", n, b - a }')")
 }
 
-if scripts/testbed.sh can-run-32; then
-  configure build/win32 i686-mingw -DT42_TESTS=ON -DT42_WINE_TESTS=ON -DT42_PREFIXES="win64;win32"
-  cmake --build build/win32 -j"$jobs"
-  ctest --test-dir build/win32 --output-on-failure -j2
-else
-  # The shipped program is 32-bit. Where this machine cannot run 32-bit code at all, it is
-  # checked from outside (imports, resources, reproducibility) and the Wine tests run a 64-bit
-  # build of the same sources in a 64-bit prefix.
-  echo "test: this machine cannot run 32-bit programs: the Wine tests use a 64-bit build of the same sources"
-  configure build/win32 i686-mingw -DT42_TESTS=ON -DT42_WINE_TESTS=OFF
-  cmake --build build/win32 -j"$jobs"  # every program compiles for 32-bit too
-  ctest --test-dir build/win32 --output-on-failure -R '^static\.' -j2
-  configure build/win64 x86_64-mingw -DT42_TESTS=ON -DT42_WINE_TESTS=ON -DT42_PREFIXES=win64
-  cmake --build build/win64 -j"$jobs"
-  ctest --test-dir build/win64 --output-on-failure -E '^static\.' -j2
+timed "bootstrap (packages, qemu where needed)" scripts/bootstrap.sh
+if ! route=$(scripts/testbed.sh can-run-32); then
+  echo "test: $route" >&2
+  exit 1
 fi
+echo "test: 32-bit programs run $route"
+
+configure() {
+  cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-mingw.cmake -DT42_TESTS=ON \
+    -DT42_WINE_TESTS=ON -DT42_PREFIXES="win64;win32" >/dev/null
+  cmake --build "$build" -j"$(nproc)"
+}
+timed "configure and build ($build)" configure
+
+# The bed is brought up here, so its time shows apart from the tests'; CTest's own set-up step
+# then finds it running, and its clean-up step brings it down.
+bed=$PWD/$build/testbed
+trap 'scripts/testbed.sh down "$bed"' EXIT
+timed "test bed (prefixes made once per build tree)" \
+  env T42_KEEPALIVE="$PWD/$build/tests/support/keepalive.exe" scripts/testbed.sh up "$bed" win64 win32
+
+status=0
+timed "tests (CTest, 2 at a time)" ctest --test-dir "$build" --output-on-failure -j2 \
+  --output-junit "$PWD/$build/Testing/results.xml" || status=$?
+
+echo
+echo "test: phases (32-bit programs: $route)"
+printf '  %s\n' "${phases[@]}"
+python3 scripts/test_times.py "$build/Testing/results.xml" || true
+exit "$status"

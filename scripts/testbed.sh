@@ -3,22 +3,118 @@
 # prefixes made once per build tree, and a persistent wineserver with a keep-alive program per
 # prefix, so each test process starts in milliseconds instead of half a second.
 #
-#   testbed.sh can-run-32        exit 0 when this machine can run 32-bit Windows programs
+# 32-bit programs (the shipped setup and everything built with it) run natively where the kernel
+# can run 32-bit code. Where it cannot, they run through qemu-i386, registered in a binfmt_misc
+# of the bed's own user namespace: nothing changes for the rest of the machine. Every Wine
+# process of such a bed lives in that one namespace, which "up" makes and "down" ends.
+#
+#   testbed.sh can-run-32        says how this machine runs 32-bit programs ("native", or
+#                                "emulated: qemu-i386 version ..."); exit 1 when it cannot
 #   testbed.sh up DIR ARCH...    make and start the bed in DIR for the prefixes ARCH (win64, win32)
 #   testbed.sh down DIR          stop what "up" started
 #   testbed.sh run DIR ARCH PROGRAM [ARGS...]   (system locale: T42_LC, default en_US.UTF-8)
 #                                run a Windows program in prefix ARCH
+#   testbed.sh enter DIR COMMAND [ARGS...]
+#                                run a Linux command where the bed's programs run (its namespace)
+# T42_32BIT=native|emulated chooses the route instead of the first that works; T42_QEMU names
+# the qemu-i386 to use (default: build/tools/qemu-i386, which scripts/bootstrap.sh fetches).
 set -euo pipefail
 
 WINE32=/usr/lib/wine/wine
 WINE64=/usr/lib/wine/wine64
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+QEMU=${T42_QEMU:-$ROOT/build/tools/qemu-i386}
+SELF="$ROOT/scripts/testbed.sh"
 
 die() { echo "testbed: $*" >&2; exit 1; }
 
-# 32-bit Windows programs need the 32-bit Wine loader, a Linux i386 program. Some kernels (and
-# some virtual machines) cannot run 32-bit code at all; then only 64-bit programs can be tested.
-can_run_32() {
+# i386 ELF executables, as binfmt_misc matches them (magic and mask of the ELF header).
+I386_MAGIC='\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00'
+I386_MASK='\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
+
+native_32() {
   [ -x "$WINE32" ] && timeout 20 "$WINE32" --version >/dev/null 2>&1
+}
+
+qemu_version() {  # prints "qemu-i386 version X.Y.Z"; fails below 10
+  [ -x "$QEMU" ] || return 1
+  local version
+  version=$("$QEMU" --version 2>/dev/null | sed -n '1s/^\(qemu-i386 version [0-9.]*\).*/\1/p')
+  [ -n "$version" ] && [ "$(echo "$version" | sed 's/.* version \([0-9]*\).*/\1/')" -ge 10 ] && echo "$version"
+}
+
+# Run in a new user and mount namespace: registers qemu-i386 for i386 ELF files in a binfmt_misc
+# of its own, then runs the command. Linux allows one binfmt_misc per user namespace from 6.7 on.
+register_qemu() {
+  mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc 2>/dev/null ||
+    die "cannot mount a binfmt_misc of the bed's own (Linux 6.7 or later needed)"
+  # F: the kernel opens qemu now, so programs run through it from any folder and as any user.
+  echo ":t42-i386:M::$I386_MAGIC:$I386_MASK:$QEMU:F" > /proc/sys/fs/binfmt_misc/register
+}
+
+emulated_32() {
+  qemu_version >/dev/null || return 1
+  unshare --user --map-root-user --mount -- "$SELF" ns-check >/dev/null 2>&1
+}
+
+# The route of this machine: native, emulated, or none.
+route() {
+  case "${T42_32BIT:-}" in
+    native) native_32 && echo native || echo none ;;
+    emulated) emulated_32 && echo emulated || echo none ;;
+    "")
+      if native_32; then echo native
+      elif emulated_32; then echo emulated
+      else echo none
+      fi
+      ;;
+    *) die "T42_32BIT must be native or emulated, not '$T42_32BIT'" ;;
+  esac
+}
+
+# The namespace of an emulated bed: a process that holds it until "down". Root maps the first
+# 65,536 users (the read-only fault test runs as nobody in it); another user maps itself to root.
+start_namespace() {
+  local dir=$1 pidfile=$1/ns.pid
+  if [ -f "$pidfile" ] && kill -0 "$(cat "$pidfile")" 2>/dev/null; then return; fi
+  # A wineserver left by an earlier namespace cannot serve this one's processes.
+  local prefix
+  for prefix in "$dir"/win64 "$dir"/win32; do
+    [ -d "$prefix" ] && WINEPREFIX=$prefix /usr/lib/wine/wineserver -k 2>/dev/null || true
+  done
+  rm -f "$dir/ns.ready"
+  setsid unshare --user --mount --propagation private -- "$SELF" ns-hold "$dir/ns.ready" \
+    </dev/null >"$dir/ns.log" 2>&1 &
+  local pid=$!
+  if [ "$(id -u)" -eq 0 ]; then
+    echo "0 0 65536" > "/proc/$pid/uid_map"
+    echo "0 0 65536" > "/proc/$pid/gid_map"
+  else
+    echo deny > "/proc/$pid/setgroups"
+    echo "0 $(id -u) 1" > "/proc/$pid/uid_map"
+    echo "0 $(id -g) 1" > "/proc/$pid/gid_map"
+  fi
+  echo "$pid" > "$pidfile"
+  for _ in $(seq 200); do
+    [ -f "$dir/ns.ready" ] && return
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  die "the namespace for 32-bit programs did not come up (see $dir/ns.log)"
+}
+
+# The command, inside the bed's namespace when it has one.
+in_bed() {
+  local dir=$1; shift
+  if [ -f "$dir/ns.pid" ]; then
+    local pid
+    pid=$(cat "$dir/ns.pid")
+    kill -0 "$pid" 2>/dev/null || die "the bed's namespace has ended: bring the bed up again"
+    # Already inside (a command run by "enter"): a process cannot enter its own user namespace.
+    [ "$(readlink /proc/self/ns/user)" = "$(readlink "/proc/$pid/ns/user")" ] && exec "$@"
+    exec nsenter --target "$pid" --user --mount -- "$@"
+  fi
+  exec "$@"
 }
 
 wine_env() {
@@ -83,6 +179,8 @@ REGEDIT4
 REG
 }
 
+# A 64-bit prefix gets its 32-bit half (WoW64) only where 32-bit programs run while it is made:
+# it is made inside the bed.
 make_prefix() {
   local dir=$1 arch=$2
   [ -f "$dir/$arch/.t42-made" ] && return
@@ -116,6 +214,8 @@ winepath_of() {
   echo "Z:${1//\//\\}"
 }
 
+# The persistent server and the keep-alive, which also brings the prefix's desktop up: "up"
+# returns once it has, so no test program starts the desktop with its own output attached.
 start_server() {
   local dir=$1 arch=$2 keepalive=$3
   (
@@ -123,30 +223,48 @@ start_server() {
     # Started processes must not hold the caller's output open: CTest waits for it to close.
     # A server that already runs (a bed brought up before) refuses a second one: that is fine.
     /usr/lib/wine/wineserver -p </dev/null >/dev/null 2>&1 || true
-    local pidfile="$dir/keepalive-$arch.pid"
+    local pidfile="$dir/keepalive-$arch.pid" ready="$dir/keepalive-$arch.ready"
     if [ -f "$pidfile" ] && kill -0 "$(cat "$pidfile")" 2>/dev/null; then return; fi
-    if [ -n "$keepalive" ]; then
-      setsid "$WINELOADER" "$keepalive" </dev/null >/dev/null 2>&1 &
-      echo $! > "$pidfile"
-    fi
+    [ -n "$keepalive" ] || return 0
+    rm -f "$ready"
+    setsid "$WINELOADER" "$keepalive" "$(winepath_of "$ready")" </dev/null >/dev/null 2>&1 &
+    echo $! > "$pidfile"
+    for _ in $(seq 1200); do [ -f "$ready" ] && return; sleep 0.05; done
+    die "the keep-alive of $arch did not come up within a minute"
   )
 }
 
 cmd=${1:-}
 case "$cmd" in
   can-run-32)
-    can_run_32
+    case "$(route)" in
+      native) echo native ;;
+      emulated) echo "emulated: $(qemu_version) in the test bed's own binfmt_misc" ;;
+      *)
+        echo "none: this kernel runs no 32-bit code, and no qemu-i386 of version 10 or later at $QEMU" \
+             "can run it in a user namespace of its own (scripts/bootstrap.sh fetches one)"
+        exit 1
+        ;;
+    esac
     ;;
   up)
     dir=$(realpath -m "$2"); shift 2
-    keepalive=${T42_KEEPALIVE:-}
     mkdir -p "$dir"
     make_locales "$dir"
     start_display "$dir"
+    case "$(route)" in
+      native) rm -f "$dir/ns.pid" ;;
+      emulated) start_namespace "$dir" ;;
+      *) die "this machine cannot run 32-bit programs (testbed.sh can-run-32 says why)" ;;
+    esac
+    in_bed "$dir" "$SELF" prefixes "$dir" "$@"
+    ;;
+  prefixes)  # inside the bed: the prefixes, their servers and keep-alives
+    dir=$2; shift 2
     for arch in "$@"; do
       make_prefix "$dir" "$arch"
       link_wine_fonts "$dir" "$arch"
-      start_server "$dir" "$arch" "$keepalive"
+      start_server "$dir" "$arch" "${T42_KEEPALIVE:-}"
     done
     ;;
   down)
@@ -159,6 +277,10 @@ case "$cmd" in
     for prefix in "$dir"/win64 "$dir"/win32; do
       [ -d "$prefix" ] && WINEPREFIX=$prefix /usr/lib/wine/wineserver -k 2>/dev/null || true
     done
+    if [ -f "$dir/ns.pid" ]; then
+      kill "$(cat "$dir/ns.pid")" 2>/dev/null || true
+      rm -f "$dir/ns.pid" "$dir/ns.ready"
+    fi
     if [ -f "$dir/xvfb.pid" ]; then
       kill "$(cat "$dir/xvfb.pid")" 2>/dev/null || true
       rm -f "$dir/xvfb.pid" "$dir/display"
@@ -167,10 +289,25 @@ case "$cmd" in
   run)
     dir=$(realpath -m "$2") arch=$3; shift 3
     wine_env "$dir" "$arch"
-    exec env LC_ALL="$wine_locale" "$WINELOADER" "$@"
+    in_bed "$dir" env LC_ALL="$wine_locale" "$WINELOADER" "$@"
+    ;;
+  enter)
+    dir=$(realpath -m "$2"); shift 2
+    in_bed "$dir" "$@"
+    ;;
+  ns-check)  # inside a throwaway namespace: can a 32-bit program run here?
+    register_qemu
+    exec "$WINE32" --version
+    ;;
+  ns-hold)  # the process that holds a bed's namespace
+    ready=$2
+    while [ -z "$(cat /proc/self/uid_map)" ] || [ -z "$(cat /proc/self/gid_map)" ]; do sleep 0.01; done
+    register_qemu
+    touch "$ready"
+    exec sleep infinity
     ;;
   *)
-    sed -n '2,12p' "$0" >&2
+    sed -n '2,22p' "$0" >&2
     exit 2
     ;;
 esac

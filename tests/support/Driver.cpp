@@ -36,9 +36,12 @@ TempDir::TempDir(const std::string& tag) {
     char temp[MAX_PATH];
     GetTempPathA(MAX_PATH, temp);
     static unsigned counter = 0;
-    path_ = std::string(temp) + "t42-" + tag + "-" + std::to_string(GetCurrentProcessId()) + "-" +
-            std::to_string(++counter);
-    if (!CreateDirectoryA(path_.c_str(), nullptr)) throw std::runtime_error("cannot create " + path_);
+    // Wine reuses process IDs from one run to the next: skip a folder that a killed run left.
+    do {
+        path_ = std::string(temp) + "t42-" + tag + "-" + std::to_string(GetCurrentProcessId()) + "-" +
+                std::to_string(++counter);
+    } while (!CreateDirectoryA(path_.c_str(), nullptr) && GetLastError() == ERROR_ALREADY_EXISTS);
+    if (!DirExists(path_)) throw std::runtime_error("cannot create " + path_);
 }
 
 TempDir::~TempDir() {
