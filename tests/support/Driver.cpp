@@ -32,6 +32,11 @@ std::string ArtifactsDir() {
 
 bool PolishLocale() { return Env("T42_LANG") == "pl"; }
 
+std::string ProgramFilesFolder() {
+    const bool wow64 = sizeof(void*) == 4 && Env("T42_PREFIX") == "win64";
+    return wow64 ? "C:\\Program Files (x86)" : "C:\\Program Files";
+}
+
 TempDir::TempDir(const std::string& tag) {
     char temp[MAX_PATH];
     GetTempPathA(MAX_PATH, temp);

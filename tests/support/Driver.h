@@ -13,6 +13,9 @@ std::string Env(const char* name);
 std::string BuildDir();      // T42_BUILD_DIR
 std::string ArtifactsDir();  // T42_ARTIFACTS_DIR: screenshots and other output to look at
 bool PolishLocale();         // T42_LANG == "pl"
+// The Program Files folder that Windows names to a program of this test's bitness in the prefix the
+// bed runs it in (T42_PREFIX): a 32-bit program under WoW64 is given the one for 32-bit programs.
+std::string ProgramFilesFolder();
 
 // A fresh folder below the prefix's temp folder, removed with everything in it at the end.
 class TempDir {

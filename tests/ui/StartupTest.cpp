@@ -13,15 +13,9 @@ namespace {
 using driver::Process;
 using driver::TempDir;
 
-bool RunsUnderWow64() {
-    BOOL wow64 = FALSE;
-    return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
-}
-
-// The setup program is built for the same bitness as this test, so it reads the same view.
-std::string DefaultTarget() {
-    return std::string(RunsUnderWow64() ? "C:\\Program Files (x86)" : "C:\\Program Files") + "\\Vemar\\Tekon42";
-}
+// The setup program is 32-bit: under WoW64 (a 64-bit prefix) it reads the 32-bit registry view,
+// which names the Program Files folder for 32-bit programs.
+std::string DefaultTarget() { return driver::ProgramFilesFolder() + "\\Vemar\\Tekon42"; }
 
 std::string SetupExe(const char* name = "_setup.exe") { return driver::BuildDir() + "\\" + name; }
 

@@ -36,14 +36,9 @@ TEST(GetSystemDir, IsTheSystemFolderWithoutTrailingBackslash) {
     EXPECT_EQ(dir.substr(1, 2), ":\\");
 }
 
-bool RunsUnderWow64() {
-    BOOL wow64 = FALSE;
-    return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
-}
-
 TEST(GetProgramFilesDir, ReadsTheFolderForThisProgramsBitness) {
     // A 32-bit program on 64-bit Windows reads the 32-bit registry view.
-    EXPECT_EQ(GetProgramFilesDir(), RunsUnderWow64() ? "C:\\Program Files (x86)" : "C:\\Program Files");
+    EXPECT_EQ(GetProgramFilesDir(), driver::ProgramFilesFolder());
 }
 
 TEST(GetSystemLanguage, IsTheLanguageOfTheSystemLocale) {
