@@ -86,6 +86,11 @@ start_namespace() {
   setsid unshare --user --mount --propagation private -- "$SELF" ns-hold "$dir/ns.ready" \
     </dev/null >"$dir/ns.log" 2>&1 &
   local pid=$!
+  # The maps can be written once unshare has made the namespace.
+  for _ in $(seq 200); do
+    [ "$(readlink "/proc/$pid/ns/user" 2>/dev/null)" != "$(readlink /proc/self/ns/user)" ] && break
+    sleep 0.01
+  done
   if [ "$(id -u)" -eq 0 ]; then
     echo "0 0 65536" > "/proc/$pid/uid_map"
     echo "0 0 65536" > "/proc/$pid/gid_map"
