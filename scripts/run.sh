@@ -8,9 +8,17 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/bootstrap.sh
 
-# The shipped program is 32-bit; a machine that cannot run 32-bit code runs the 64-bit build.
-if scripts/testbed.sh can-run-32; then arch=win32 toolchain=i686-mingw; else arch=win64 toolchain=x86_64-mingw; fi
-build="$PWD/build/run-$arch"
+# The shipped program is 32-bit. It runs in a 64-bit prefix (WoW64), as on most Windows PCs,
+# natively or through the test bed's qemu; only where neither works does a 64-bit build of the
+# same sources stand in.
+arch=win64
+if route=$(scripts/testbed.sh can-run-32); then
+  echo "run: 32-bit programs run $route"
+  toolchain=i686-mingw build="$PWD/build/run-win32"
+else
+  echo "run: $route; showing a 64-bit build of the same sources instead"
+  toolchain=x86_64-mingw build="$PWD/build/run-win64"
+fi
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="cmake/toolchain-$toolchain.cmake" -DT42_TESTS=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target _setup walkthrough keepalive
 bed="$build/testbed"

@@ -310,11 +310,63 @@ void Key(HWND window, UINT virtualKey) {
     PostMessageW(target, WM_KEYUP, virtualKey, 1 | (scan << 16) | 0xC0000000u);
 }
 
+namespace {
+
+struct EditSearch {
+    DWORD processId;
+    HWND found;
+};
+
+BOOL CALLBACK FindEditChild(HWND hwnd, LPARAM context) {
+    auto* search = reinterpret_cast<EditSearch*>(context);
+    if (ClassName(hwnd) != L"Edit") return TRUE;
+    search->found = hwnd;
+    return FALSE;
+}
+
+BOOL CALLBACK FindEditInTop(HWND hwnd, LPARAM context) {
+    auto* search = reinterpret_cast<EditSearch*>(context);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(hwnd, &owner);
+    if (owner == search->processId) EnumChildWindows(hwnd, &FindEditChild, context);
+    return search->found == nullptr;
+}
+
+// Posted messages are handled in the order they were posted: once a marker posted after the
+// clicks and keys has been handled, so have they, and whatever they started has run to its end
+// or into a modal loop that waits for the user. The marker is an edit control's text limit,
+// which the program's read-only fields never use; it is set back afterwards.
+bool WaitForMarker(const Process& process, DWORD milliseconds) {
+    EditSearch search{process.Id(), nullptr};
+    EnumWindows(&FindEditInTop, reinterpret_cast<LPARAM>(&search));
+    DWORD_PTR limit = 0;
+    if (!search.found ||
+        !SendMessageTimeoutW(search.found, EM_GETLIMITTEXT, 0, 0, SMTO_ABORTIFHUNG, milliseconds, &limit)) {
+        return false;
+    }
+    const DWORD_PTR marker = limit > 1 ? limit - 1 : limit + 1;
+    if (!PostMessageW(search.found, EM_SETLIMITTEXT, marker, 0)) return false;
+    bool handled = WaitFor(
+        [&] {
+            DWORD_PTR now = 0;
+            return !SendMessageTimeoutW(search.found, EM_GETLIMITTEXT, 0, 0, SMTO_ABORTIFHUNG, milliseconds, &now) ||
+                   now == marker;
+        },
+        milliseconds);
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(search.found, EM_SETLIMITTEXT, limit, 0, SMTO_ABORTIFHUNG, milliseconds, &ignored);
+    return handled;
+}
+
+}  // namespace
+
 void Wait(const Process& process, DWORD milliseconds) {
     WaitForInputIdle(process.Handle(), milliseconds);
-    // A sent message is handled inside the program's next GetMessage, before the posted message
-    // that this call then returns; so each round trip lets at most one more posted message
-    // through. A few in a row see the clicks and keys a test posts before it waits handled.
+    if (WaitForMarker(process, milliseconds)) return;
+    // A program without an edit control: a sent message is handled inside its next GetMessage,
+    // before the posted message that this call then returns; so each round trip lets at most one
+    // more posted message through. A few in a row see the clicks and keys posted just before
+    // handled, unless a handler takes sent messages while it runs.
     for (int trip = 0; trip < 4; ++trip) {
         for (HWND window : TopWindows(process)) {
             DWORD_PTR ignored = 0;

@@ -97,8 +97,9 @@ RECT ClientRect(HWND window);
 void Click(HWND button);
 // Presses and releases a key on the window that has the focus in window's thread.
 void Key(HWND window, UINT virtualKey);
-// Lets the program handle the few clicks and keys posted to it just before: its GUI thread goes
-// through GetMessage several times.
+// Lets the program handle the clicks and keys posted to it just before: returns once a marker
+// posted after them has been handled (or the time is up), so the program is then waiting for the
+// user again, in its main loop or in a modal window.
 void Wait(const Process& process, DWORD milliseconds = 5000);
 // Waits until condition() holds, polling; false when it did not within the time.
 template <class Condition>
