@@ -61,7 +61,8 @@ cmake -S . -B "$build32" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-mingw.cmake
 cmake --build "$build32" -j2 --target _setup >"$out/build32.log"
 
 bed=$root/$build/testbed
-T42_KEEPALIVE=$root/$build/bench/bench_keepalive.exe scripts/testbed.sh up "$bed" win64
+# Timed programs run natively: emulated times would measure the emulator.
+T42_32BIT=off T42_KEEPALIVE=$root/$build/bench/bench_keepalive.exe scripts/testbed.sh up "$bed" win64
 trap 'scripts/testbed.sh down "$bed"' EXIT
 run() { scripts/testbed.sh run "$bed" win64 "$@" 2>>"$out/wine-stderr.log" | tr -d '\r'; }
 winpath() { echo "Z:${1//\//\\}"; }
@@ -126,7 +127,7 @@ mkdir -p "$nsis"
 } >"$nsis/peer.nsi"
 makensis -V1 "$nsis/peer.nsi" >"$nsis/makensis.log"
 record "nsis exe=$(stat -c %s "$nsis/peer.exe") payload=$(payload_bytes "$shipped") manifest=$(stat -L -c %s "$shipped/file.lst")"
-if scripts/testbed.sh can-run-32; then
+if T42_32BIT=native scripts/testbed.sh can-run-32 >/dev/null; then
   for i in $(seq "$runs"); do
     a=$(run "$bin/timeit.exe" "$(winpath "$nsis/peer.exe")" /S "/D=C:\\bench-out\\n$i")
     rm -rf "$scratch/n$i"
@@ -175,5 +176,5 @@ record "size exe=$(stat -c %s "$build32/_setup.exe") payload=$(payload_bytes "$b
 
 record "load after=$(cut -d' ' -f1-3 /proc/loadavg | tr ' ' '/')"
 record "machine nproc=$(nproc) cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1 | tr ' ' '_') \
-wine=$(/usr/lib/wine/wine64 --version | tr ' ' '_') date=$(date -u +%Y-%m-%dT%H:%MZ) can32=$(scripts/testbed.sh can-run-32 && echo yes || echo no)"
+wine=$(/usr/lib/wine/wine64 --version | tr ' ' '_') date=$(date -u +%Y-%m-%dT%H:%MZ) can32=$(T42_32BIT=native scripts/testbed.sh can-run-32 >/dev/null && echo yes || echo no)"
 python3 bench/report.py "$raw" | tee "$out/table.md"

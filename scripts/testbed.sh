@@ -16,8 +16,9 @@
 #                                run a Windows program in prefix ARCH
 #   testbed.sh enter DIR COMMAND [ARGS...]
 #                                run a Linux command where the bed's programs run (its namespace)
-# T42_32BIT=native|emulated chooses the route instead of the first that works; T42_QEMU names
-# the qemu-i386 to use (default: build/tools/qemu-i386, which scripts/bootstrap.sh fetches).
+# T42_32BIT=native|emulated chooses the route instead of the first that works, and off makes a
+# bed for 64-bit programs only, where nothing is emulated (the benchmarks). T42_QEMU names the
+# qemu-i386 to use (default: build/tools/qemu-i386, which scripts/bootstrap.sh fetches).
 set -euo pipefail
 
 WINE32=/usr/lib/wine/wine
@@ -57,9 +58,10 @@ emulated_32() {
   unshare --user --map-root-user --mount -- "$SELF" ns-check >/dev/null 2>&1
 }
 
-# The route of this machine: native, emulated, or none.
+# The route of this machine: native, emulated, or none; off for a bed of 64-bit programs only.
 route() {
   case "${T42_32BIT:-}" in
+    off) echo off ;;
     native) native_32 && echo native || echo none ;;
     emulated) emulated_32 && echo emulated || echo none ;;
     "")
@@ -68,7 +70,7 @@ route() {
       else echo none
       fi
       ;;
-    *) die "T42_32BIT must be native or emulated, not '$T42_32BIT'" ;;
+    *) die "T42_32BIT must be native, emulated or off, not '$T42_32BIT'" ;;
   esac
 }
 
@@ -258,7 +260,7 @@ case "$cmd" in
     make_locales "$dir"
     start_display "$dir"
     case "$(route)" in
-      native) rm -f "$dir/ns.pid" ;;
+      native | off) rm -f "$dir/ns.pid" ;;
       emulated) start_namespace "$dir" ;;
       *) die "this machine cannot run 32-bit programs (testbed.sh can-run-32 says why)" ;;
     esac
