@@ -161,9 +161,12 @@ protected:
         return dialog;
     }
 
-    static void Choose(HWND dialog, int radio) {
+    // Clicks the radio button and waits until the dialog has handled the click (the button may be
+    // checked already: then only the focus moves).
+    void Choose(HWND dialog, int radio) {
         driver::Click(driver::Control(dialog, radio));
-        ASSERT_TRUE(driver::WaitFor([&] { return driver::Checked(driver::Control(dialog, radio)); }));
+        driver::Wait(*process_);
+        ASSERT_TRUE(driver::Checked(driver::Control(dialog, radio)));
     }
 
     // The dialog stays open in the declined state, and nothing was accepted.
