@@ -119,7 +119,7 @@ in_bed() {
     kill -0 "$pid" 2>/dev/null || die "the bed's namespace has ended: bring the bed up again"
     # Already inside (a command run by "enter"): a process cannot enter its own user namespace.
     [ "$(readlink /proc/self/ns/user)" = "$(readlink "/proc/$pid/ns/user")" ] && exec "$@"
-    exec nsenter --target "$pid" --user --mount -- "$@"
+    exec nsenter --target "$pid" --user --mount --preserve-credentials -- "$@"
   fi
   exec "$@"
 }
