@@ -1,5 +1,6 @@
 #include "ui/Application.h"
 
+#include "ui/Control.h"
 #include "ui/Form.h"
 
 TApplication Application;
@@ -44,10 +45,11 @@ bool TApplication::ProcessMessage(MSG& message) {
     return true;
 }
 
+// Error messages are in the system code page, like the paths they name.
 void TApplication::ShowException(const std::exception& error) {
-    MessageBoxA(GetActiveWindow(), error.what(), Title.c_str(), MB_OK | MB_ICONSTOP);
+    MessageBoxW(GetActiveWindow(), Widen(error.what()).c_str(), Title.c_str(), MB_OK | MB_ICONSTOP);
 }
 
 void TApplication::ShowUnknownException() {
-    MessageBoxA(GetActiveWindow(), "Unknown error", Title.c_str(), MB_OK | MB_ICONSTOP);
+    MessageBoxW(GetActiveWindow(), L"Unknown error", Title.c_str(), MB_OK | MB_ICONSTOP);
 }

@@ -11,7 +11,7 @@ class TForm;
 class TApplication {
 public:
     // The title of error boxes: the executable's name without its extension.
-    std::string Title;
+    std::wstring Title;
 
     // Shows mainForm and runs the message loop until it closes.
     void Run(TForm& mainForm);
