@@ -12,7 +12,8 @@
 #                                "emulated: qemu-i386 version ..."); exit 1 when it cannot
 #   testbed.sh up DIR ARCH...    make and start the bed in DIR for the prefixes ARCH (win64, win32)
 #   testbed.sh down DIR          stop what "up" started
-#   testbed.sh run DIR ARCH PROGRAM [ARGS...]   (system locale: T42_LC, default en_US.UTF-8)
+#   testbed.sh run DIR ARCH PROGRAM [ARGS...]   (system locale: T42_LC, default en_US.UTF-8;
+#                                the user's: T42_USER_LC, default the same)
 #                                run a Windows program in prefix ARCH
 #   testbed.sh enter DIR COMMAND [ARGS...]
 #                                run a Linux command where the bed's programs run (its namespace)
@@ -137,7 +138,7 @@ wine_env() {
 make_locales() {
   local dir=$1
   mkdir -p "$dir/locales"
-  for locale in pl_PL en_US; do
+  for locale in pl_PL en_US cs_CZ de_DE; do
     [ -d "$dir/locales/$locale.UTF-8" ] || localedef -i "$locale" -f UTF-8 "$dir/locales/$locale.UTF-8"
   done
 }
@@ -289,6 +290,11 @@ case "$cmd" in
   run)
     dir=$(realpath -m "$2") arch=$3; shift 3
     wine_env "$dir" "$arch"
+    if [ -n "${T42_USER_LC:-}" ]; then
+      # A user locale apart from the system one: Wine takes the system locale from LC_CTYPE and
+      # the user's from LC_MESSAGES.
+      in_bed "$dir" env -u LC_ALL LC_CTYPE="$wine_locale" LC_MESSAGES="$T42_USER_LC" "$WINELOADER" "$@"
+    fi
     in_bed "$dir" env LC_ALL="$wine_locale" "$WINELOADER" "$@"
     ;;
   enter)
