@@ -133,6 +133,7 @@ wine_env() {
     export WINEARCH=win64 WINELOADER=$WINE64
   fi
   if [ -f "$dir/display" ]; then export DISPLAY; DISPLAY=$(cat "$dir/display"); fi
+  if [ -f "$dir/xvfb.pid" ] && [ "$arch" = win32 ]; then DISPLAY="$DISPLAY.1"; fi  # the bed's Xvfb: its own screen
 }
 
 make_locales() {
@@ -152,7 +153,9 @@ start_display() {
   if [ -f "$dir/xvfb.pid" ] && kill -0 "$(cat "$dir/xvfb.pid")" 2>/dev/null; then return; fi
   local n=90
   while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-  setsid Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp </dev/null >"$dir/xvfb.log" 2>&1 &
+  # A screen per prefix: each prefix's virtual desktop is an X window at 0,0, and one on top of the
+  # other would make every screenshot of the one below black.
+  setsid Xvfb ":$n" -screen 0 1024x768x24 -screen 1 1024x768x24 -nolisten tcp </dev/null >"$dir/xvfb.log" 2>&1 &
   echo $! > "$dir/xvfb.pid"
   echo ":$n" > "$dir/display"
   for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && return; sleep 0.05; done

@@ -28,6 +28,19 @@ void TApplication::ModalLoop(TForm& form) {
     }
 }
 
+void TApplication::AnswerSentMessages() {
+    const DWORD kInterval = 100;  // ms; Windows takes a window for hung after 5 s
+    DWORD now = GetTickCount();
+    if (answering_ || now - lastAnswer_ < kInterval) return;
+    lastAnswer_ = now;
+    answering_ = true;
+    // PeekMessage delivers the sent messages first; with PM_QS_SENDMESSAGE it looks at nothing
+    // else, and PM_NOREMOVE would leave anything it found in the queue.
+    MSG message;
+    PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    answering_ = false;
+}
+
 void TApplication::Terminate() {
     terminated_ = true;
     PostQuitMessage(0);

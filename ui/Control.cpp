@@ -229,8 +229,10 @@ void TClickable::Click() {
 // top-level windows; a click message can still reach a button of a disabled window: queued
 // while the program was busy, posted by another program, or sent by an accessibility tool's
 // "invoke". So a control acts only while it and every window above it are enabled, and its
-// top-level window has no disabled owner, unless it is itself the modal window that disabled it.
+// top-level window has no disabled owner, unless it is itself the modal window that disabled it;
+// and never while the program only answers sent messages in the middle of long work.
 bool TClickable::TakesInput() const {
+    if (!Application.TakesClicks()) return false;
     HWND window = handle_;
     for (; window && (GetWindowLongPtrW(window, GWL_STYLE) & WS_CHILD); window = GetParent(window)) {
         if (!IsWindowEnabled(window)) return false;
