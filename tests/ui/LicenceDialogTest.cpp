@@ -161,9 +161,11 @@ protected:
         return dialog;
     }
 
-    static void Choose(HWND dialog, int radio) {
+    // The click handled: choosing the item already checked changes no state to wait for.
+    void Choose(HWND dialog, int radio) {
         driver::Click(driver::Control(dialog, radio));
         ASSERT_TRUE(driver::WaitFor([&] { return driver::Checked(driver::Control(dialog, radio)); }));
+        driver::Wait(*process_);
     }
 
     // The dialog stays open in the declined state, and nothing was accepted.
