@@ -2,6 +2,7 @@
 
 #include "forms/ControlIds.h"
 #include "forms/Unit3.h"
+#include "tools/Config.h"
 #include "tools/Manifest.h"
 #include "tools/System.h"
 #include "ui/Application.h"
@@ -11,21 +12,9 @@ TForm2* Form2 = nullptr;
 
 namespace {
 
-const char kConfigFile[] = "t42.ini";
-const char kConfigSection[] = "T42setup";
-const DWORD kConfigValueSize = 2048;  // at most 2047 characters of a value are read
-
-std::string ModulePath() {
-    char path[MAX_PATH];
-    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    return std::string(path, length);
-}
-
-std::string ReadConfig(const std::string& file, const char* key) {
-    char value[kConfigValueSize];
-    DWORD length = GetPrivateProfileStringA(kConfigSection, key, "", value, kConfigValueSize, file.c_str());
-    return std::string(value, length);
-}
+const wchar_t kConfigFile[] = L"t42.ini";
+const wchar_t kConfigSection[] = L"T42setup";
+const DWORD kConfigValueChars = 2047;  // at most 2047 characters of a value are read
 
 const COLORREF kYellow = RGB(244, 221, 53);
 const COLORREF kBlue = RGB(0, 0, 255);
@@ -92,13 +81,16 @@ void TForm2::Build() {
     OnShow = [this] { FormShow(); };
 }
 
+// The setup's own folder, t42.ini and the registry file go through the wide API: the system code
+// page may not hold the folder's name ("Instalator Żółw" under an English system), and its path
+// may be longer than MAX_PATH. The target folder stays in the system code page.
 void TForm2::FormCreate() {
-    std::string exe = ModulePath();
-    std::string folder = exe.substr(0, exe.find_last_of("\\:") + 1);
+    std::wstring exe = ModuleFileName();
+    std::wstring folder = exe.substr(0, exe.find_last_of(L"\\:") + 1);
 
-    std::string config = folder + kConfigFile;
-    Edit1.SetTextA(ReadConfig(config, "path"));
-    RegFile = ReadConfig(config, "regfile");
+    std::wstring config = folder + kConfigFile;
+    Edit1.SetText(ReadProfileString(config, kConfigSection, L"path", kConfigValueChars));
+    RegFile = ReadProfileString(config, kConfigSection, L"regfile", kConfigValueChars);
     if (!RegFile.empty()) {
         // Always relative to the setup program's folder, even when it looks absolute.
         RegFile = folder + RegFile;
@@ -106,7 +98,7 @@ void TForm2::FormCreate() {
     if (Edit1.TextA().empty()) {
         Edit1.SetTextA(GetProgramFilesDir() + "\\Vemar\\Tekon42");
     }
-    SetTextA(FileNameWithoutExt(exe));
+    SetText(FileNameWithoutExt(exe));
 
     TStringList manifest;
     LoadManifest("file_lst", manifest);

@@ -36,7 +36,7 @@ public:
     TBitBtn BtnOK;
 
     // The absolute path of the registry file that a successful installation imports, or "".
-    std::string RegFile;
+    std::wstring RegFile;
 
 private:
     void Build();

@@ -98,5 +98,5 @@ void TForm2::ShowStatus(const wchar_t* line) {
 // its full path: never a regedit.exe planted in the current folder.
 void TForm2::ImportRegistryFile() {
     if (RegFile.empty()) return;
-    RunShell(Handle(), SystemProgramPath("regedit.exe"), RegistryImportParameters(RegFile));
+    StartRegistryImport(Handle(), Widen(SystemProgramPath("regedit.exe")), RegFile, RunShell);
 }

@@ -9,8 +9,8 @@ def group(name):
     parts = name.split(".")
     if parts[0] == "static":
         return "static checks"
-    if parts[0] == "testbed":
-        return "test bed steps"
+    if parts[0] in ("testbed", "long_install"):
+        return "test bed steps and clean-up"
     prefix = next((p for p in parts if p in ("win64", "win32")), "other")
     label = {"win64": "64-bit prefix (WoW64)", "win32": "32-bit prefix"}.get(prefix, prefix)
     return f"Wine tests, {label}"

@@ -12,7 +12,8 @@
 #                                "emulated: qemu-i386 version ..."); exit 1 when it cannot
 #   testbed.sh up DIR ARCH...    make and start the bed in DIR for the prefixes ARCH (win64, win32)
 #   testbed.sh down DIR          stop what "up" started
-#   testbed.sh run DIR ARCH PROGRAM [ARGS...]   (system locale: T42_LC, default en_US.UTF-8)
+#   testbed.sh run DIR ARCH PROGRAM [ARGS...]   (system locale: T42_LC, default en_US.UTF-8;
+#                                the user's: T42_USER_LC, default the same)
 #                                run a Windows program in prefix ARCH
 #   testbed.sh enter DIR COMMAND [ARGS...]
 #                                run a Linux command where the bed's programs run (its namespace)
@@ -139,12 +140,13 @@ wine_env() {
     export WINEARCH=win64 WINELOADER=$WINE64
   fi
   if [ -f "$dir/display" ]; then export DISPLAY; DISPLAY=$(cat "$dir/display"); fi
+  if [ -f "$dir/xvfb.pid" ] && [ "$arch" = win32 ]; then DISPLAY="$DISPLAY.1"; fi  # the bed's Xvfb: its own screen
 }
 
 make_locales() {
   local dir=$1
   mkdir -p "$dir/locales"
-  for locale in pl_PL en_US; do
+  for locale in pl_PL en_US cs_CZ de_DE; do
     [ -d "$dir/locales/$locale.UTF-8" ] || localedef -i "$locale" -f UTF-8 "$dir/locales/$locale.UTF-8"
   done
 }
@@ -158,7 +160,9 @@ start_display() {
   if [ -f "$dir/xvfb.pid" ] && kill -0 "$(cat "$dir/xvfb.pid")" 2>/dev/null; then return; fi
   local n=90
   while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-  setsid Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp </dev/null >"$dir/xvfb.log" 2>&1 &
+  # A screen per prefix: each prefix's virtual desktop is an X window at 0,0, and one on top of the
+  # other would make every screenshot of the one below black.
+  setsid Xvfb ":$n" -screen 0 1024x768x24 -screen 1 1024x768x24 -nolisten tcp </dev/null >"$dir/xvfb.log" 2>&1 &
   echo $! > "$dir/xvfb.pid"
   echo ":$n" > "$dir/display"
   for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && return; sleep 0.05; done
@@ -296,6 +300,11 @@ case "$cmd" in
   run)
     dir=$(realpath -m "$2") arch=$3; shift 3
     wine_env "$dir" "$arch"
+    if [ -n "${T42_USER_LC:-}" ]; then
+      # A user locale apart from the system one: Wine takes the system locale from LC_CTYPE and
+      # the user's from LC_MESSAGES.
+      in_bed "$dir" env -u LC_ALL LC_CTYPE="$wine_locale" LC_MESSAGES="$T42_USER_LC" "$WINELOADER" "$@"
+    fi
     in_bed "$dir" env LC_ALL="$wine_locale" "$WINELOADER" "$@"
     ;;
   enter)

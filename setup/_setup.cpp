@@ -25,11 +25,7 @@ void RestrictDllSearchToSystemFolder() {
     if (setDirectories) setDirectories(0x00000800 /* LOAD_LIBRARY_SEARCH_SYSTEM32 */);
 }
 
-std::string ApplicationTitle() {
-    char path[MAX_PATH];
-    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    return FileNameWithoutExt(std::string(path, length));
-}
+std::wstring ApplicationTitle() { return FileNameWithoutExt(ModuleFileName()); }
 
 }  // namespace
 

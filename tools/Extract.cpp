@@ -64,6 +64,8 @@ void WriteResourceFile(HMODULE module, const std::string& base, const std::strin
     if (!WriteFile(file.Get(), resource.Data(), resource.Size(), &written, nullptr) || written != resource.Size()) {
         throw SetupError(FormatMessageText("Cannot write file \"%s\"", path));
     }
+    // Where writes are deferred (a network share), a write error shows only when the file is closed.
+    if (!file.Close()) throw SetupError(FormatMessageText("Cannot write file \"%s\"", path));
 }
 
 }  // namespace

@@ -29,4 +29,9 @@ std::string SystemProgramPath(const std::string& program) {
     return path.empty() ? InFolder(WindowsFolder, program) : path;
 }
 
-std::string RegistryImportParameters(const std::string& regFile) { return "/s \"" + regFile + "\""; }
+std::wstring RegistryImportParameters(const std::wstring& regFile) { return L"/s \"" + regFile + L"\""; }
+
+int StartRegistryImport(HWND owner, const std::wstring& editor, const std::wstring& regFile, TShellStart start) {
+    if (editor.empty()) return 0;
+    return start(owner, editor, RegistryImportParameters(regFile));
+}

@@ -1,5 +1,7 @@
 #pragma once
 // Starting the system registry editor safely for a silent import.
+#include <windows.h>
+
 #include <string>
 
 // The full path of a program of Windows itself ("regedit.exe"), looked up as the system search
@@ -10,4 +12,12 @@ std::string SystemProgramPath(const std::string& program);
 
 // The registry editor's parameters for a silent import of regFile: /s "<regFile>". Quoted, so a
 // path with spaces reaches the editor as one file name.
-std::string RegistryImportParameters(const std::string& regFile);
+std::wstring RegistryImportParameters(const std::wstring& regFile);
+
+// How a program is started: the shell's RunShell, or a test's stand-in.
+using TShellStart = int (*)(HWND owner, const std::wstring& file, const std::wstring& parameters);
+
+// Starts editor (the full path that SystemProgramPath found) through start for a silent import
+// of regFile, and gives the shell's result code. Where Windows has no registry editor (editor is
+// "") it starts nothing and gives 0: an empty program name would leave the choice to the shell.
+int StartRegistryImport(HWND owner, const std::wstring& editor, const std::wstring& regFile, TShellStart start);

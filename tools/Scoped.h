@@ -23,6 +23,8 @@ public:
     }
     bool Valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
     HANDLE Get() const { return handle_; }
+    // Closes the handle now; false when the system reports an error in closing it.
+    [[nodiscard]] bool Close() { return !Valid() || CloseHandle(std::exchange(handle_, nullptr)); }
 
 private:
     HANDLE handle_ = nullptr;

@@ -7,17 +7,45 @@
 #include "tools/Error.h"
 #include "tools/Scoped.h"
 
-std::string FileNameWithoutExt(const std::string& path) {
-    std::string::size_type folderEnd = path.find_last_of("\\:");
-    std::string name = folderEnd == std::string::npos ? path : path.substr(folderEnd + 1);
-    std::string::size_type dot = name.find_last_of('.');
-    return dot == std::string::npos ? name : name.substr(0, dot);
+namespace {
+
+template <class String>
+String NameWithoutExt(const String& path, const typename String::value_type* separators) {
+    typename String::size_type folderEnd = path.find_last_of(separators);
+    String name = folderEnd == String::npos ? path : path.substr(folderEnd + 1);
+    typename String::size_type dot = name.find_last_of('.');
+    return dot == String::npos ? name : name.substr(0, dot);
 }
 
-std::string GetSystemDir() {
-    char buffer[MAX_PATH];
-    UINT length = GetSystemDirectoryA(buffer, MAX_PATH);
-    return std::string(buffer, length);
+}  // namespace
+
+std::string FileNameWithoutExt(const std::string& path) { return NameWithoutExt(path, "\\:"); }
+
+std::wstring FileNameWithoutExt(const std::wstring& path) { return NameWithoutExt(path, L"\\:"); }
+
+std::string GetSystemDir(UINT bufferSize) {
+    std::vector<char> buffer(bufferSize);
+    UINT length = GetSystemDirectoryA(buffer.data(), bufferSize);
+    if (length >= bufferSize) {
+        // Too small: the call gave the size it needs, terminating zero included.
+        buffer.resize(length);
+        length = GetSystemDirectoryA(buffer.data(), length);
+        if (length >= buffer.size()) return "";
+    }
+    return std::string(buffer.data(), length);
+}
+
+std::wstring ModuleFileName(HMODULE module, DWORD bufferSize) {
+    // A path that fills the buffer may have been cut short: try again with twice the room, up to
+    // the longest path Windows has.
+    std::vector<wchar_t> buffer(bufferSize > 0 ? bufferSize : 1);
+    for (;;) {
+        DWORD length = GetModuleFileNameW(module, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length == 0) return L"";
+        if (length < buffer.size()) return std::wstring(buffer.data(), length);
+        if (buffer.size() > 32768) return L"";
+        buffer.resize(buffer.size() * 2);
+    }
 }
 
 std::string ReadRegString(HKEY key, const std::string& name) {
@@ -60,5 +88,10 @@ bool WriteRegString(const std::string& key, const std::string& name, const std::
 
 int RunShell(HWND owner, const std::string& file, const std::string& parameters) {
     HINSTANCE result = ShellExecuteA(owner, nullptr, file.c_str(), parameters.c_str(), nullptr, SW_SHOWNORMAL);
+    return static_cast<int>(reinterpret_cast<INT_PTR>(result));
+}
+
+int RunShell(HWND owner, const std::wstring& file, const std::wstring& parameters) {
+    HINSTANCE result = ShellExecuteW(owner, nullptr, file.c_str(), parameters.c_str(), nullptr, SW_SHOWNORMAL);
     return static_cast<int>(reinterpret_cast<INT_PTR>(result));
 }

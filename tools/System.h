@@ -7,9 +7,17 @@
 
 // The file name of path without its last extension: "C:\inst\my.setup.exe" gives "my.setup".
 std::string FileNameWithoutExt(const std::string& path);
+std::wstring FileNameWithoutExt(const std::wstring& path);
 
-// The Windows system folder without a trailing backslash, or "" when it cannot be read.
-std::string GetSystemDir();
+// The Windows system folder without a trailing backslash, or "" when it cannot be read. A folder
+// longer than the first buffer (bufferSize characters) is read again into one of the size that
+// Windows asks for.
+std::string GetSystemDir(UINT bufferSize = MAX_PATH);
+
+// The full path of module's file (the running program's for null), through the wide API: right
+// under any system code page and for a path of any length. The first buffer holds bufferSize
+// characters; a longer path is read again into a larger one.
+std::wstring ModuleFileName(HMODULE module = nullptr, DWORD bufferSize = MAX_PATH);
 
 // The Program Files folder for this program's bitness, or "" when the value is missing.
 // Throws SetupError "Invalid data type for 'ProgramFilesDir'" for a value that is not a string.
@@ -23,6 +31,8 @@ bool WriteRegString(const std::string& key, const std::string& name, const std::
 
 // Starts file through the shell with its default action; the shell's result code (> 32 started).
 int RunShell(HWND owner, const std::string& file, const std::string& parameters);
+// The same for names the system code page may not hold (the setup's own folder and its files).
+int RunShell(HWND owner, const std::wstring& file, const std::wstring& parameters);
 
 // Reads a string value of an open key as stored (an expandable one is not expanded), up to its
 // first zero. "" when key is null or the value is missing or empty; throws SetupError

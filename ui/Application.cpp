@@ -1,5 +1,6 @@
 #include "ui/Application.h"
 
+#include "ui/Control.h"
 #include "ui/Form.h"
 
 TApplication Application;
@@ -27,6 +28,19 @@ void TApplication::ModalLoop(TForm& form) {
     }
 }
 
+void TApplication::AnswerSentMessages() {
+    const DWORD kInterval = 100;  // ms; Windows takes a window for hung after 5 s
+    DWORD now = GetTickCount();
+    if (answering_ || now - lastAnswer_ < kInterval) return;
+    lastAnswer_ = now;
+    answering_ = true;
+    // PeekMessage delivers the sent messages first; with PM_QS_SENDMESSAGE it looks at nothing
+    // else, and PM_NOREMOVE would leave anything it found in the queue.
+    MSG message;
+    PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    answering_ = false;
+}
+
 void TApplication::Terminate() {
     terminated_ = true;
     PostQuitMessage(0);
@@ -44,10 +58,11 @@ bool TApplication::ProcessMessage(MSG& message) {
     return true;
 }
 
+// Error messages are in the system code page, like the paths they name.
 void TApplication::ShowException(const std::exception& error) {
-    MessageBoxA(GetActiveWindow(), error.what(), Title.c_str(), MB_OK | MB_ICONSTOP);
+    MessageBoxW(GetActiveWindow(), Widen(error.what()).c_str(), Title.c_str(), MB_OK | MB_ICONSTOP);
 }
 
 void TApplication::ShowUnknownException() {
-    MessageBoxA(GetActiveWindow(), "Unknown error", Title.c_str(), MB_OK | MB_ICONSTOP);
+    MessageBoxW(GetActiveWindow(), L"Unknown error", Title.c_str(), MB_OK | MB_ICONSTOP);
 }

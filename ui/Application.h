@@ -11,7 +11,7 @@ class TForm;
 class TApplication {
 public:
     // The title of error boxes: the executable's name without its extension.
-    std::string Title;
+    std::wstring Title;
 
     // Shows mainForm and runs the message loop until it closes.
     void Run(TForm& mainForm);
@@ -20,6 +20,15 @@ public:
     // Ends the message loop: the main window was closed.
     void Terminate();
     bool Terminated() const { return terminated_; }
+
+    // For long work on the GUI thread outside the message loop (the extraction): answers the
+    // messages sent to the program's windows, such as the system's "is it responding" checks
+    // and a screen reader's questions, at most every 100 ms, so the window is not taken for
+    // hung. It takes no input: input and posted messages stay in the queue for the loop, and a
+    // click sent meanwhile does not act.
+    void AnswerSentMessages();
+    // False while AnswerSentMessages answers: no click acts then.
+    bool TakesClicks() const { return !answering_; }
 
     // The error box for an error that no handler caught: the error's message, a stop icon and
     // the application's title. The program then goes on.
@@ -43,6 +52,8 @@ private:
     bool ProcessMessage(MSG& message);
     void ShowUnknownException();
     bool terminated_ = false;
+    bool answering_ = false;
+    DWORD lastAnswer_ = 0;
 };
 
 extern TApplication Application;

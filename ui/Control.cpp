@@ -209,9 +209,9 @@ void TControl::SetFont(const TFontSpec& designed) {
     font_ = designed;
     if (fontHandle_) DeleteObject(fontHandle_);
     int dpi = form_ ? form_->Dpi() : 96;
-    fontHandle_ = CreateFontW(-MulDiv(designed.Height, dpi, 96), 0, 0, 0, designed.Bold ? FW_BOLD : FW_NORMAL, designed.Italic,
-                              FALSE, FALSE, designed.CharSet, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                              DEFAULT_PITCH | FF_DONTCARE, InstalledFace(designed.Face));
+    fontHandle_ = CreateFontW(-MulDiv(designed.Height, dpi, 96), 0, 0, 0, designed.Bold ? FW_BOLD : FW_NORMAL,
+                              designed.Italic, FALSE, FALSE, designed.CharSet, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                              DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, InstalledFace(designed.Face));
     SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(fontHandle_), TRUE);
 }
 
@@ -225,8 +225,29 @@ void TClickable::Click() {
     if (Visible() && Enabled()) SendMessageW(handle_, BM_CLICK, 0, 0);
 }
 
+// A window's own enabled state says nothing of its parents, and a modal window disables only
+// top-level windows; a click message can still reach a button of a disabled window: queued
+// while the program was busy, posted by another program, or sent by an accessibility tool's
+// "invoke". So a control acts only while it and every window above it are enabled, and its
+// top-level window has no disabled owner, unless it is itself the modal window that disabled it;
+// and never while the program only answers sent messages in the middle of long work.
+bool TClickable::TakesInput() const {
+    if (!Application.TakesClicks()) return false;
+    HWND window = handle_;
+    for (; window && (GetWindowLongPtrW(window, GWL_STYLE) & WS_CHILD); window = GetParent(window)) {
+        if (!IsWindowEnabled(window)) return false;
+    }
+    if (!window || !IsWindowEnabled(window)) return false;
+    TForm* form = TForm::FormOf(window);
+    if (form && form->Modal()) return true;
+    for (HWND owner = GetWindow(window, GW_OWNER); owner; owner = GetWindow(owner, GW_OWNER)) {
+        if (!IsWindowEnabled(owner)) return false;
+    }
+    return true;
+}
+
 void TClickable::Command(WORD code) {
-    if (code != BN_CLICKED || !Enabled()) return;
+    if (code != BN_CLICKED || !TakesInput()) return;
     if (ModalResult != mrNone && Form()) Form()->SetModalResult(ModalResult);
     if (OnClick) OnClick();
 }

@@ -107,9 +107,10 @@ private:
     HBRUSH brush_ = nullptr;
 };
 
-// A control that the user clicks: fires OnClick on BN_CLICKED, but never while it is disabled
-// (Wine delivers BM_CLICK to disabled buttons; Windows does not). A button with a modal result
-// sets it on its form before OnClick runs.
+// A control that the user clicks: fires OnClick on BN_CLICKED, but never while it, a window
+// above it or its window's owner is disabled (Wine delivers BM_CLICK to disabled buttons, and
+// no system checks the windows above), so nothing acts behind a modal window. A button with a
+// modal result sets it on its form before OnClick runs.
 class TClickable : public TControl {
 public:
     std::function<void()> OnClick;
@@ -123,6 +124,8 @@ public:
     void Command(WORD code) override;
     // Enter presses a focused push button; check boxes and radio buttons say no.
     virtual bool PushButton() const { return true; }
+    // True while a click may act: see the class comment.
+    bool TakesInput() const;
 };
 
 static_assert(!std::is_copy_constructible_v<TControl>);

@@ -33,6 +33,8 @@ public:
     // is set by a button or by the close box (mrCancel). Returns the modal result.
     int ShowModal();
     void Close();
+    // True while ShowModal runs for this window.
+    bool Modal() const { return modal_; }
 
     // The scale of the designed layout: the system DPI over 96.
     int Scale(int designed) const { return MulDiv(designed, dpi_, 96); }

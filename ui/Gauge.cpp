@@ -4,13 +4,13 @@
 #include <string>
 
 #include "tools/Error.h"
+#include "ui/Application.h"
 #include "ui/Form.h"
 
 void TGauge::Create(TControl& parent, int id, TBounds design, bool visible) {
     // A device context of its own: the gauge paints outside WM_PAINT at every whole percent, and
     // fetching a shared one each time costs a third of such a paint under Wine.
-    CreateOwnClass(parent, L"TGauge", CS_HREDRAW | CS_VREDRAW | CS_OWNDC, visible ? WS_VISIBLE : 0, 0, id, design,
-                   L"");
+    CreateOwnClass(parent, L"TGauge", CS_HREDRAW | CS_VREDRAW | CS_OWNDC, visible ? WS_VISIBLE : 0, 0, id, design, L"");
     TFontSpec font;
     font.Bold = true;
     font.Color = RGB(255, 255, 255);
@@ -26,6 +26,8 @@ void TGauge::SetProgress(int progress) {
     int before = PercentDone();
     progress_ = std::clamp(progress, min_, max_);
     if (PercentDone() != before) Repaint();
+    // The work that advances the gauge keeps the message loop waiting: answer the system meanwhile.
+    Application.AnswerSentMessages();
 }
 
 void TGauge::SetMaxValue(int maxValue) {

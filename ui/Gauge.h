@@ -1,7 +1,9 @@
 #pragma once
 // The progress gauge: a horizontal bar filled in proportion, with the whole percentage and "%"
 // centred on it. Our own control: it repaints itself at once when its maximum or its whole
-// percentage changes, because the extraction runs on the GUI thread without pumping messages.
+// percentage changes, because the extraction runs on the GUI thread without pumping messages;
+// for the same reason, as its progress advances the program answers the messages sent to it
+// (TApplication::AnswerSentMessages).
 #include "ui/Control.h"
 
 #include <functional>

@@ -9,7 +9,12 @@ void TMemo::Create(TControl& parent, int id, TBounds design, bool centered, bool
     CreateStandard(parent, L"EDIT", style, WS_EX_CLIENTEDGE, id, design, L"");
 }
 
-void TMemo::TLines::Clear() { memo_.SetText(L""); }
+// The memo paints itself at once when its lines change, as the gauge does: the installation
+// writes its progress line while the message loop waits for the extraction.
+void TMemo::TLines::Clear() {
+    memo_.SetText(L"");
+    UpdateWindow(memo_.Handle());
+}
 
 void TMemo::TLines::Add(const std::wstring& line) {
     HWND edit = memo_.Handle();
@@ -17,6 +22,7 @@ void TMemo::TLines::Add(const std::wstring& line) {
     int end = GetWindowTextLengthW(edit);
     SendMessageW(edit, EM_SETSEL, end, end);
     SendMessageW(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+    UpdateWindow(edit);
 }
 
 void TMemo::TLines::AddA(const std::string& line) { Add(Widen(line)); }

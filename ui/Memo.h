@@ -11,7 +11,7 @@ public:
     void Create(TControl& parent, int id, TBounds design, bool centered, bool tabStop, bool verticalScrollBar = false);
 
     // The lines, as a list: each line added ends with CR LF, so the window text is the lines
-    // joined and closed by line breaks.
+    // joined and closed by line breaks. The memo shows each change at once.
     class TLines {
     public:
         explicit TLines(TMemo& memo) : memo_(memo) {}

@@ -102,6 +102,22 @@ Process::Process(const std::string& exe, const std::string& workDir, const std::
     WaitForInputIdle(process_, 10000);
 }
 
+Process::Process(const std::wstring& exe, const std::wstring& workDir) {
+    std::wstring commandLine = L"\"" + exe + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        workDir.empty() ? nullptr : workDir.c_str(), &startup, &info)) {
+        throw std::runtime_error("cannot start " + Narrow(exe, CP_UTF8) + " (error " + std::to_string(GetLastError()) +
+                                 ")");
+    }
+    CloseHandle(info.hThread);
+    process_ = info.hProcess;
+    id_ = info.dwProcessId;
+    WaitForInputIdle(process_, 10000);
+}
+
 Process::~Process() {
     if (Running()) {
         TerminateProcess(process_, 99);

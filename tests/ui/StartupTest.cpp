@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Driver.h"
 #include "forms/ControlIds.h"
@@ -92,6 +93,10 @@ TEST(Startup, MissingManifestIsReportedAndTheWindowsStillComeUp) {
     ASSERT_NE(form, nullptr) << "the main window comes up after the error";
     EXPECT_EQ(driver::Text(form), L"_setup") << "the caption was set before the manifest was read";
     EXPECT_EQ(driver::Text(driver::Control(form, IDC_EDIT1)), driver::Widen(DefaultTarget()));
+    std::vector<std::wstring> welcome = driver::Lines(driver::Control(form, IDC_M1));
+    ASSERT_FALSE(welcome.empty());
+    EXPECT_EQ(welcome.back(), driver::PolishLocale() ? L"wersja _________" : L"version _________")
+        << "the version stays nine underscores";
     PostMessageW(form, WM_CLOSE, 0, 0);
     EXPECT_TRUE(setup.WaitExit(10000));
     EXPECT_EQ(setup.ExitCode(), 0u);

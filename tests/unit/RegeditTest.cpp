@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Driver.h"
+#include "WidePaths.h"
 #include "tools/Regedit.h"
 #include "tools/Scoped.h"
 #include "tools/System.h"
@@ -65,35 +66,78 @@ TEST(SystemProgramPath, IgnoresAProgramPlantedInTheCurrentFolder) {
 }
 
 TEST(RegistryImportParameters, QuotesTheFileAfterTheSilentSwitch) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"C:\\setup\\t42.reg", "/s \"C:\\setup\\t42.reg\""},
-        {"C:\\Users\\First Last\\Downloads\\t42 keys.reg", "/s \"C:\\Users\\First Last\\Downloads\\t42 keys.reg\""},
-        {"", "/s \"\""},
+    const std::pair<const wchar_t*, const wchar_t*> cases[] = {
+        {L"C:\\setup\\t42.reg", L"/s \"C:\\setup\\t42.reg\""},
+        {L"C:\\Users\\First Last\\Downloads\\t42 keys.reg", L"/s \"C:\\Users\\First Last\\Downloads\\t42 keys.reg\""},
+        {L"C:\\Instalator Żółw\\t42.reg", L"/s \"C:\\Instalator Żółw\\t42.reg\""},
+        {L"", L"/s \"\""},
     };
-    for (const auto& [file, expected] : cases) EXPECT_EQ(RegistryImportParameters(file), expected) << file;
+    for (const auto& [file, expected] : cases) {
+        EXPECT_EQ(RegistryImportParameters(file), expected) << driver::Narrow(file, CP_UTF8);
+    }
 }
 
-// The path and the parameters together make the real registry editor import a file from a folder
-// with a space in its name.
-TEST(RegistryImportParameters, ImportThroughTheRegistryEditorWorks) {
-    driver::TempDir dir("reg import");
-    std::string key = "Software\\T42Tests\\regedit-" + std::to_string(GetCurrentProcessId());
-    driver::WriteFile(dir / "t42 keys.reg",
-                      "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\" + key + "]\r\n\"Imported\"=\"yes\"\r\n");
-    int started = RunShell(nullptr, SystemProgramPath("regedit.exe"), RegistryImportParameters(dir / "t42 keys.reg"));
-    ASSERT_GT(started, 32);
-    std::string value;
-    bool imported = driver::WaitFor(
-        [&] {
-            ScopedRegKey opened;
-            if (!opened.Open(HKEY_CURRENT_USER, key.c_str(), KEY_READ)) return false;
-            value = ReadRegString(opened.Get(), "Imported");
-            return !value.empty();
-        },
-        20000);
-    RegDeleteTreeA(HKEY_CURRENT_USER, key.c_str());
-    EXPECT_TRUE(imported);
-    EXPECT_EQ(value, "yes");
+// What a stand-in for the shell was asked to start.
+struct ShellCall {
+    int calls = 0;
+    std::wstring file, parameters;
+};
+ShellCall recorded;
+
+int RecordShellStart(HWND, const std::wstring& file, const std::wstring& parameters) {
+    ++recorded.calls;
+    recorded.file = file;
+    recorded.parameters = parameters;
+    return 42;
+}
+
+// Where Windows has no registry editor, nothing is started: an empty program name would leave
+// the choice of what to run to the shell.
+TEST(StartRegistryImport, StartsNothingWithoutARegistryEditor) {
+    recorded = {};
+    EXPECT_EQ(StartRegistryImport(nullptr, L"", L"C:\\setup\\t42.reg", RecordShellStart), 0);
+    EXPECT_EQ(recorded.calls, 0);
+
+    EXPECT_EQ(StartRegistryImport(nullptr, L"C:\\windows\\regedit.exe", L"C:\\setup\\t42.reg", RecordShellStart), 42);
+    EXPECT_EQ(recorded.calls, 1);
+    EXPECT_EQ(recorded.file, L"C:\\windows\\regedit.exe");
+    EXPECT_EQ(recorded.parameters, L"/s \"C:\\setup\\t42.reg\"");
+}
+
+// The registry file imports through the real registry editor, started by its full path, from a
+// folder with a space in its name, from one whose name the system code page may not hold, and
+// from one whose path is longer than MAX_PATH.
+TEST(StartRegistryImport, ImportsThroughTheRegistryEditor) {
+    const std::pair<const char*, std::wstring> cases[] = {
+        {"a space", L"\\reg import"},
+        {"Polish letters", L"\\Instalator Żółw"},
+        {"a path longer than MAX_PATH", widepaths::LongRelativeFolder()},
+    };
+    for (const auto& [what, relative] : cases) {
+        SCOPED_TRACE(what);
+        driver::TempDir dir("reg import");
+        std::wstring folder = widepaths::MakeFolders(driver::Widen(dir.Path()), relative);
+        std::wstring file = folder + L"\\t42 keys.reg";
+        EXPECT_TRUE(relative.size() < 100 || file.size() > MAX_PATH) << "the long case is long";
+        std::string key = "Software\\T42Tests\\regedit-" + std::to_string(GetCurrentProcessId());
+        widepaths::WriteWide(file, "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\" + key + "]\r\n\"Imported\"=\"yes\"\r\n");
+
+        int started = StartRegistryImport(nullptr, driver::Widen(SystemProgramPath("regedit.exe")), file, RunShell);
+        ASSERT_GT(started, 32);
+        std::string value;
+        bool imported = driver::WaitFor(
+            [&] {
+                ScopedRegKey opened;
+                if (!opened.Open(HKEY_CURRENT_USER, key.c_str(), KEY_READ)) return false;
+                value = ReadRegString(opened.Get(), "Imported");
+                return !value.empty();
+            },
+            20000);
+        RegDeleteTreeA(HKEY_CURRENT_USER, key.c_str());
+        widepaths::DeleteTree(driver::Widen(dir.Path()) + relative.substr(0, relative.find(L'\\', 1)));
+        EXPECT_TRUE(imported);
+        EXPECT_EQ(value, "yes");
+    }
 }
 
 }  // namespace

@@ -23,7 +23,9 @@ TEST(FileNameWithoutExt, DropsFolderAndLastExtension) {
     };
     for (const auto& [path, name] : cases) {
         EXPECT_EQ(FileNameWithoutExt(path), name) << path;
+        EXPECT_EQ(FileNameWithoutExt(driver::Widen(path)), driver::Widen(name)) << path;
     }
+    EXPECT_EQ(FileNameWithoutExt(std::wstring(L"C:\\Instalator Żółw\\Żółw.setup.exe")), L"Żółw.setup");
 }
 
 TEST(GetSystemDir, IsTheSystemFolderWithoutTrailingBackslash) {
@@ -34,6 +36,28 @@ TEST(GetSystemDir, IsTheSystemFolderWithoutTrailingBackslash) {
     ASSERT_FALSE(dir.empty());
     EXPECT_NE(dir.back(), '\\');
     EXPECT_EQ(dir.substr(1, 2), ":\\");
+}
+
+// A system folder longer than the buffer: the call gives the size it needs, and the folder is read
+// again into a buffer of that size instead of past the end of the first.
+TEST(GetSystemDir, ReadsAFolderLongerThanItsFirstBuffer) {
+    std::string expected = GetSystemDir();
+    ASSERT_GT(expected.size(), 4u);
+    for (UINT size : {1u, 4u, static_cast<UINT>(expected.size()), static_cast<UINT>(expected.size() + 1)}) {
+        EXPECT_EQ(GetSystemDir(size), expected) << "first buffer of " << size;
+    }
+}
+
+// The program's own path through the wide API: a path that fills the buffer is read again into a
+// larger one, never cut short.
+TEST(ModuleFileName, IsTheWholePathWhateverTheFirstBuffer) {
+    std::wstring expected(32768, L'\0');
+    expected.resize(GetModuleFileNameW(nullptr, expected.data(), 32768));
+    ASSERT_GT(expected.size(), 8u);
+    for (DWORD size : {1ul, 8ul, static_cast<DWORD>(expected.size()), static_cast<DWORD>(expected.size() + 1), 260ul}) {
+        EXPECT_EQ(ModuleFileName(nullptr, size), expected) << "first buffer of " << size;
+    }
+    EXPECT_EQ(ModuleFileName(), expected);
 }
 
 TEST(GetProgramFilesDir, ReadsTheFolderForThisProgramsBitness) {

@@ -1,0 +1,111 @@
+// The extraction as another program and the file system see it at the moment each file is
+// closed: a file being written refuses every other opener, and a write error that shows only at
+// the close (as a network share reports a deferred write) fails the copy. CloseHandle is watched
+// through the test program's import table, for the extraction's calls.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "Driver.h"
+#include "ExtractSupport.h"
+#include "Fixture.h"
+#include "ImportHook.h"
+#include "tools/Extract.h"
+#include "ui/Gauge.h"
+
+namespace {
+
+using extract_test::FilesUnder;
+
+// What the stand-in for CloseHandle saw of the files below one folder.
+struct CloseWatch {
+    std::wstring folder;    // lower case, as part of a final path
+    std::wstring failName;  // a file whose close reports a write error (lower case), or ""
+    std::vector<std::wstring> closed;
+    std::vector<std::wstring> openedMeanwhile;  // files another opener could open before the close
+    std::vector<DWORD> refusals;                // the errors of the others' opens
+};
+
+CloseWatch* watch = nullptr;
+ImportHook* hook = nullptr;
+
+std::wstring Lower(std::wstring text) {
+    CharLowerW(text.data());
+    return text;
+}
+
+BOOL WINAPI WatchingCloseHandle(HANDLE handle) {
+    auto close = reinterpret_cast<BOOL(WINAPI*)(HANDLE)>(hook->Original());
+    wchar_t buffer[1024];
+    DWORD length = GetFinalPathNameByHandleW(handle, buffer, 1024, FILE_NAME_NORMALIZED);
+    if (!watch || length == 0 || length >= 1024) return close(handle);
+    std::wstring path(buffer, length);
+    std::wstring lower = Lower(path);
+    if (lower.find(watch->folder) == std::wstring::npos) return close(handle);
+
+    std::wstring name = lower.substr(lower.find_last_of(L'\\') + 1);
+    watch->closed.push_back(name);
+    // Another program opening the file while it is being written, as permissively as it can.
+    HANDLE other = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (other != INVALID_HANDLE_VALUE) {
+        watch->openedMeanwhile.push_back(name);
+        close(other);
+    } else {
+        watch->refusals.push_back(GetLastError());
+    }
+    BOOL closed = close(handle);
+    if (name == watch->failName) {
+        SetLastError(ERROR_UNEXP_NET_ERR);  // "An unexpected network error occurred."
+        return FALSE;
+    }
+    return closed;
+}
+
+class ExtractClose : public ::testing::Test {
+protected:
+    void SetUp() override {
+        watch_.folder = Lower(driver::Widen(dir_.Path()));
+        watch_.folder = watch_.folder.substr(watch_.folder.find_last_of(L'\\'));  // "\t42-close-..."
+        hook = &hook_;
+        watch = &watch_;
+    }
+    void TearDown() override {
+        watch = nullptr;
+        hook = nullptr;
+    }
+    driver::TempDir dir_{"close"};
+    CloseWatch watch_;
+    ImportHook hook_{"kernel32.dll", "CloseHandle", reinterpret_cast<void*>(&WatchingCloseHandle)};
+};
+
+TEST_F(ExtractClose, AFileBeingWrittenRefusesEveryOtherOpener) {
+    FixtureModule module("ex_small");
+    TGauge gauge;
+    ASSERT_TRUE(ExtractAllFiles(module.Get(), dir_.Path(), gauge));
+    watch = nullptr;
+
+    // The manifest lists its own copy, which is written and then deleted.
+    EXPECT_EQ(watch_.closed,
+              (std::vector<std::wstring>{L"one.txt", L"two.bin", L"empty.dat", L"four - 4.txt", L"file.lst"}));
+    EXPECT_EQ(watch_.openedMeanwhile, std::vector<std::wstring>{}) << "opened by another while being written";
+    EXPECT_EQ(watch_.refusals, std::vector<DWORD>(watch_.closed.size(), ERROR_SHARING_VIOLATION));
+}
+
+TEST_F(ExtractClose, AWriteErrorAtTheCloseFailsTheCopy) {
+    FixtureModule module("ex_small");
+    driver::WriteFile(dir_ / "file.lst", "the user's own");
+    watch_.failName = L"two.bin";
+    TGauge gauge;
+
+    EXPECT_FALSE(ExtractAllFiles(module.Get(), dir_.Path(), gauge));
+    watch = nullptr;
+
+    EXPECT_EQ(gauge.Progress(), 1) << "only the file before counts as copied";
+    EXPECT_EQ(watch_.closed, (std::vector<std::wstring>{L"one.txt", L"two.bin"})) << "the run stops there";
+    EXPECT_EQ(FilesUnder(dir_.Path()), (std::vector<std::string>{"dane\\sub\\two.bin", "one.txt"}));
+}
+
+}  // namespace

@@ -1,0 +1,12 @@
+#pragma once
+// The configuration file beside the setup program, found and read through the wide API, so a
+// setup started from any folder finds it.
+#include <windows.h>
+
+#include <string>
+
+// Reads key of section from the INI file at path with an empty default, as the private-profile
+// functions read it: a single-byte file in the system code page, names in any letter case, the
+// blanks around the value and one pair of quotation marks dropped, at most maxChars characters
+// of the value. "" when the file, the section or the key is missing.
+std::wstring ReadProfileString(const std::wstring& path, const wchar_t* section, const wchar_t* key, DWORD maxChars);
