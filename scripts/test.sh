@@ -9,11 +9,12 @@ cd "$(dirname "$0")/.."
 build=build/win32
 phases=()
 now() { date +%s.%N; }
-timed() {  # timed NAME COMMAND...: runs the command and records its wall time
-  local name=$1 start; shift
+timed() {  # timed NAME COMMAND...: runs the command, records its wall time, returns its status
+  local name=$1 start status=0; shift
   start=$(now)
-  "$@"
+  "$@" || status=$?
   phases+=("$(awk -v a="$start" -v b="$(now)" -v n="$name" 'BEGIN { printf "%-44s %7.1f s", n, b - a }')")
+  return "$status"
 }
 
 timed "bootstrap (packages, qemu where needed)" scripts/bootstrap.sh
