@@ -11,6 +11,7 @@ import re
 import struct
 import sys
 import unittest
+import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "cmake"))
 import payload_rc  # noqa: E402
@@ -93,6 +94,14 @@ class SetupExe(unittest.TestCase):
                 with open(path, "rb") as f:
                     self.assertEqual(rcdata[name][1045], f.read())
         self.assertIn("FILE_LST", rcdata)
+
+    def test_checksum_table_fits_the_manifest_and_every_listed_resource(self):
+        rcdata = self.res[RT_RCDATA]
+        table = payload_rc.parse_checksum_table(rcdata[payload_rc.CHECKSUMS][1045])
+        manifest = rcdata["FILE_LST"][1045]
+        lines = payload_rc.split_lines(manifest)
+        contents = [manifest] + [rcdata[payload_rc.resource_name(line)][1045] for line in lines[:-1]]
+        self.assertEqual(table, [(len(c), zlib.crc32(c)) for c in contents])
 
     def test_named_resources_are_in_the_loaders_search_order(self):
         # The loader's binary search compares names in upper case; any other order loses some.
