@@ -44,8 +44,9 @@ class PeFile(sort_resources.Image):
             names.append(self.cstring(entry[3]))
             at += 20
 
-    def resources(self):
-        """{type: {name: {language: bytes}}}; names are str for named entries, int for ids."""
+    def resource_extents(self):
+        """{type: {name: {language: (file offset, size)}}}; names are str for named entries, int
+        for ids."""
         base_rva, _ = self.directories[2]
         base = self.offset(base_rva)
 
@@ -64,9 +65,33 @@ class PeFile(sort_resources.Image):
             for name, name_dir in entries(type_dir & 0x7FFFFFFF):
                 for lang, leaf in entries(name_dir & 0x7FFFFFFF):
                     rva, size = struct.unpack_from("<II", self.data, base + leaf)
-                    at = self.offset(rva)
-                    result.setdefault(rtype, {}).setdefault(name, {})[lang] = self.data[at:at + size]
+                    result.setdefault(rtype, {}).setdefault(name, {})[lang] = (self.offset(rva), size)
         return result
+
+    def resources(self):
+        """{type: {name: {language: bytes}}}, as resource_extents."""
+        return {rtype: {name: {lang: bytes(self.data[at:at + size]) for lang, (at, size) in langs.items()}
+                        for name, langs in names.items()}
+                for rtype, names in self.resource_extents().items()}
+
+    def name_string_offset(self, rtype, name):
+        """File offset of the length-prefixed UTF-16 string that names a resource of rtype."""
+        base = self.offset(self.directories[2][0])
+
+        def find(table, wanted):
+            named, ids = struct.unpack_from("<HH", self.data, base + table + 12)
+            for i in range(named + ids):
+                entry_name, target = struct.unpack_from("<II", self.data, base + table + 16 + 8 * i)
+                if isinstance(wanted, int) and not entry_name & 0x80000000 and entry_name == wanted:
+                    return target & 0x7FFFFFFF
+                if isinstance(wanted, str) and entry_name & 0x80000000:
+                    at = base + (entry_name & 0x7FFFFFFF)
+                    length = struct.unpack_from("<H", self.data, at)[0]
+                    if self.data[at + 2:at + 2 + 2 * length].decode("utf-16-le") == wanted:
+                        return at
+            raise KeyError(wanted)
+
+        return find(find(0, rtype), name)
 
 
 class SetupExe(unittest.TestCase):
