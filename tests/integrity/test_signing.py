@@ -198,9 +198,9 @@ class Signing(unittest.TestCase):
             if os.path.islink(path) or not os.path.isfile(path):
                 continue
             with open(path, "rb") as f:
-                self.assertNotIn(secret, f.read(), path)
+                self.assertFalse(secret in f.read(), f"the password is in {path}")
         for output in (self.first[1], self.second[1], self.timestamped[1]):
-            self.assertNotIn(self.password, output)
+            self.assertFalse(self.password in output, "the password is in the build's output")
 
 
 if __name__ == "__main__":
