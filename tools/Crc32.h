@@ -12,6 +12,8 @@ uint32_t Crc32(const void* data, size_t size, uint32_t crc = 0);
 // The two ways Crc32 computes, for the tests and the benchmarks: eight bytes a step through
 // tables, on any processor; and 64 bytes a step by carry-less multiplication, on processors
 // with the PCLMULQDQ instruction (Intel from 2010, AMD from 2011), which CanFoldCrc32 tells.
+// From kCrc32StreamsFrom bytes on, the folding works on four parts of the buffer at once.
+const size_t kCrc32StreamsFrom = 1 << 20;
 uint32_t Crc32ByTable(const void* data, size_t size, uint32_t crc = 0);
 bool CanFoldCrc32();
 uint32_t Crc32ByFolding(const void* data, size_t size, uint32_t crc = 0);

@@ -34,6 +34,7 @@ const std::vector<KnownCase>& KnownCases() {
         {"4096 bytes 0xFF", std::vector<unsigned char>(4096, 0xFF), 0xF154670A},
         {"1000 pattern bytes (blocks of 64 and 16, then 8 left)", Pattern(1000), 0x04DA8651},
         {"100000 pattern bytes", Pattern(100000), 0xB0A8C3CD},
+        {"3 MiB + 3 pattern bytes (four parts)", Pattern(3 * 1024 * 1024 + 3), 0x106960C1},
     };
     return cases;
 }
@@ -56,6 +57,24 @@ TEST(Crc32, FoldingAgreesWithTheTablesAtEveryLengthAndAlignment) {
         for (size_t size = 0; size <= 4096; size += size < 300 ? 1 : 61) {
             ASSERT_EQ(Crc32ByFolding(bytes.data() + offset, size), Crc32ByTable(bytes.data() + offset, size))
                 << "offset " << offset << ", size " << size;
+        }
+    }
+}
+
+// From kCrc32StreamsFrom on, four parts at once and their CRCs combined: every way the buffer
+// can split into four parts of whole 16-byte blocks and a rest.
+TEST(Crc32, FoldingInFourPartsAgreesWithTheTables) {
+    if (!CanFoldCrc32()) GTEST_SKIP() << "this processor has no PCLMULQDQ: only the tables are used here";
+    const size_t from = kCrc32StreamsFrom;
+    std::vector<unsigned char> bytes = Pattern(3 * from + 200);
+    for (size_t offset : {0u, 1u, 7u}) {
+        for (size_t size : {from - 1, from, from + 1, from + 15, from + 16, from + 63, from + 64, from + 65,
+                            3 * from + 84, 3 * from + 199 - offset}) {
+            EXPECT_EQ(Crc32ByFolding(bytes.data() + offset, size), Crc32ByTable(bytes.data() + offset, size))
+                << "offset " << offset << ", size " << size;
+            EXPECT_EQ(Crc32ByFolding(bytes.data() + offset, size, 0x12345678),
+                      Crc32ByTable(bytes.data() + offset, size, 0x12345678))
+                << "offset " << offset << ", size " << size << ", going on from an earlier result";
         }
     }
 }
