@@ -49,11 +49,11 @@ uint32_t TableUpdate(uint32_t state, const unsigned char* p, size_t size) {
 // The program is 32-bit, where only eight XMM registers exist: four accumulators fit with their
 // constant and the products.
 //
-// A large payload is bound by memory bandwidth, not by the multiplications: the loops ask for the
-// data 4 KiB ahead of use, and above kCrc32StreamsFrom four parts of the buffer are folded at once, which
-// keeps more memory requests in flight than one stream does (1 GiB: 170 -> 120 ms with the
-// prefetch, 95 ms with four streams, on this project's test machine). Prefetching past the end
-// of the buffer is harmless: a prefetch never faults.
+// A large payload is bound by memory bandwidth, not by the multiplications: the loops ask for
+// the data 4 KiB ahead of use, and from kCrc32StreamsFrom on four parts of the buffer are folded
+// at once, which keeps more memory requests in flight than one stream. Under Wine on the test
+// machine, 1 GiB took 185 ms in one stream, 90 ms like this. A prefetch past the end of the buffer
+// is harmless: it never faults.
 #define CRC_FOLDING __attribute__((target("sse2,pclmul")))
 
 const size_t kPrefetchAhead = 4096;
