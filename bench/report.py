@@ -60,9 +60,10 @@ def check_rows(rows, pairs, payloads):
     if measured:
         tag = max(measured, key=lambda t: payloads[t]["bytes"])
         ms = median(checks[tag])
-        share = ms / median([r["extract_ms"] for r in pairs[tag]]) * 100
+        extract = median([r["extract_ms"] for r in pairs[tag]])
         out.append(f"| the same check, largest payload ({tag}, {payloads[tag]['bytes'] / MIB:.0f} MiB) | "
-                   f"{ms:.1f} ms = {share:.1f} % of its extraction | ≤ 3 % | {verdict(share <= 3)} |")
+                   f"{ms:.1f} ms = {ms / extract * 100:.1f} % of its extraction ({extract:.0f} ms) | ≤ 3 % | "
+                   f"{verdict(ms <= 0.03 * extract)} |")
     return out
 
 
