@@ -9,30 +9,33 @@ namespace {
 
 const uint32_t kPolynomial = 0xEDB88320;  // reflected
 
-// Slicing by eight: tables[k][b] is the CRC of byte b followed by k zero bytes. Filled on first
-// use, so they cost the program file nothing.
-using Tables = uint32_t[8][256];
+// Slicing by eight: byK[k][b] is the CRC of byte b followed by k zero bytes. Made on first use,
+// on the heap: MinGW's GCC stores even a zero-filled static array in the program file when data
+// sections are split (-fdata-sections), and these are 8 KiB.
+struct Tables {
+    uint32_t byK[8][256];
+};
 
 const Tables& CrcTables() {
-    static Tables tables;
-    static bool filled = false;
-    if (!filled) {
+    static Tables* tables = nullptr;
+    if (!tables) {
+        tables = new Tables;
+        uint32_t(&t)[8][256] = tables->byK;
         for (uint32_t b = 0; b < 256; ++b) {
             uint32_t crc = b;
             for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (kPolynomial & (0u - (crc & 1)));
-            tables[0][b] = crc;
+            t[0][b] = crc;
         }
         for (uint32_t b = 0; b < 256; ++b) {
-            for (int k = 1; k < 8; ++k) tables[k][b] = (tables[k - 1][b] >> 8) ^ tables[0][tables[k - 1][b] & 0xFF];
+            for (int k = 1; k < 8; ++k) t[k][b] = (t[k - 1][b] >> 8) ^ t[0][t[k - 1][b] & 0xFF];
         }
-        filled = true;
     }
-    return tables;
+    return *tables;
 }
 
 // Both work on the register value, the CRC with its bits inverted.
 uint32_t TableUpdate(uint32_t state, const unsigned char* p, size_t size) {
-    const Tables& t = CrcTables();
+    const uint32_t(&t)[8][256] = CrcTables().byK;
     for (; size >= 8; p += 8, size -= 8) {
         uint32_t low = state ^ (p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24);
         state = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^ t[4][low >> 24] ^ t[3][p[4]] ^
