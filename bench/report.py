@@ -44,6 +44,29 @@ def spread(values):
     return max(abs(v - mid) for v in values) / mid * 100
 
 
+def check_rows(rows, pairs, payloads):
+    """The payload check before extraction: what it adds to the shipped payload's extraction and
+    to the largest one's (targets: at most 1 ms and 3 %)."""
+    checks = defaultdict(list)
+    for r in rows["check"]:
+        checks[r["tag"]].append(r["check_ms"])
+    out = []
+    if "shipped" in checks:
+        ms = median(checks["shipped"])
+        out.append(f"| payload check (CRC-32 of every resource) before extraction, shipped payload | {ms:.2f} ms "
+                   f"({ms / median([r['extract_ms'] for r in pairs['shipped']]) * 100:.1f} % of its extraction) | "
+                   f"≤ 1 ms | {verdict(ms <= 1)} |")
+    measured = [t for t in checks if t != "shipped" and t in pairs]
+    if measured:
+        tag = max(measured, key=lambda t: payloads[t]["bytes"])
+        ms = median(checks[tag])
+        extract = median([r["extract_ms"] for r in pairs[tag]])
+        out.append(f"| the same check, largest payload ({tag}, {payloads[tag]['bytes'] / MIB:.0f} MiB) | "
+                   f"{ms:.1f} ms = {ms / extract * 100:.1f} % of its extraction ({extract:.0f} ms) | ≤ 3 % | "
+                   f"{verdict(ms <= 0.03 * extract)} |")
+    return out
+
+
 def main(path):
     rows = parse(path)
     pairs = defaultdict(list)
@@ -85,6 +108,8 @@ def main(path):
     floor_ratio = median([r["extract_ms"] / r["write_ms"] for r in shipped])
     add(f"| extraction ÷ write floor, shipped payload (floor {median([r['write_ms'] for r in shipped]):.1f} ms) | "
         f"{floor_ratio:.2f}× | ≤ 1.25× | {verdict(floor_ratio <= 1.25)} |")
+
+    out.extend(check_rows(rows, pairs, payloads))
 
     bare = rows["windowless"]
     if bare:

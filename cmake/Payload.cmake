@@ -1,7 +1,8 @@
 # Payload resources: payload_rc.py checks file.lst and writes the resource script that embeds
 # every listed file. It runs when the build is configured, so a bad payload stops the build
 # before anything is compiled, with the offending line named; a change to file.lst configures
-# again, and a change to a payload file compiles the resources again.
+# again, and a change to a payload file compiles the resources again. The checksum table that the
+# setup program checks its payload against is made at build time, from the files as embedded.
 
 # t42_payload(<name> <payload folder> [REPLACE <manifest line> <file> ...] [DEPENDS <target> ...]):
 # makes the object library <name> with the payload's resources; linking it also puts its
@@ -28,8 +29,12 @@ function(t42_payload name payload_dir)
   file(STRINGS "${out}/payload_deps.txt" deps)
   set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
                "${CMAKE_SOURCE_DIR}/cmake/payload_rc.py" "${payload_dir}/file.lst" ${deps})
-  set_source_files_properties("${out}/payload.rc" PROPERTIES OBJECT_DEPENDS "${deps};${built}")
-  add_library(${name} OBJECT "${out}/payload.rc")
+  add_custom_command(OUTPUT "${out}/checksums.bin"
+    COMMAND "${PYTHON3}" "${CMAKE_SOURCE_DIR}/cmake/payload_rc.py" --checksums "${out}"
+    DEPENDS "${CMAKE_SOURCE_DIR}/cmake/payload_rc.py" "${payload_dir}/file.lst" ${deps} ${built}
+    COMMENT "Checksums of the payload ${name}" VERBATIM)
+  set_source_files_properties("${out}/payload.rc" PROPERTIES OBJECT_DEPENDS "${deps};${built};${out}/checksums.bin")
+  add_library(${name} OBJECT "${out}/payload.rc" "${out}/checksums.bin")
   target_include_directories(${name} INTERFACE "${out}")
   set_target_properties(${name} PROPERTIES T42_PAYLOAD_FILES "${out}/files")
   if(arg_DEPENDS)

@@ -10,8 +10,11 @@ The program would only find a bad manifest at the customer's, in the middle of a
 installation, so every such fault stops the build here with the offending line named.
 
 Usage: payload_rc.py [--replace LINE=FILE]... PAYLOAD_DIR OUT_DIR
+       payload_rc.py --checksums OUT_DIR
 --replace embeds FILE for the manifest line LINE instead of the payload folder's file; FILE may
 be a build product that does not exist yet (the stand-ins of payload/ are built after configure).
+--checksums, run when the embedded files are there, writes OUT_DIR/checksums.bin, the checksum
+table that the resource script embeds as PAYLOAD_CHECKSUMS (see write_checksums).
 
 Writes OUT_DIR/payload.rc, OUT_DIR/payload_version.h, OUT_DIR/payload_deps.txt (the payload
 folder's files, for the build's dependencies), OUT_DIR/stage/ (links to the embedded files under
@@ -21,13 +24,17 @@ as embedded: file.lst and links to every listed file under its listed path).
 import os
 import re
 import shutil
+import struct
 import sys
+import zlib
 
 MANIFEST = "file.lst"
 CODE_PAGE = "cp1250"  # manifest lines are single-byte Windows-1250 text
 MAX_FILES = 65535  # the installer counts files in 16 bits
 MAX_LINE = 65535  # ... and the characters of a line too
 FORBIDDEN = set('<>"|?*/') | {chr(c) for c in range(32)}
+CHECKSUMS = "PAYLOAD_CHECKSUMS"  # the resource the setup program checks its payload against
+CHECKSUMS_MAGIC = b"PCRC"
 
 
 class PayloadError(Exception):
@@ -100,6 +107,9 @@ def read_payload(payload_dir: str, replacements: dict = None) -> tuple:
     for number, line in enumerate(file_lines, start=1):
         check_file_line(number, line)
         name = resource_name(line)
+        if name == CHECKSUMS:
+            raise PayloadError(f"file.lst line {number} ({line!r}): its resource name {name} is the"
+                               " setup program's own checksum table")
         path = os.path.join(payload_dir, *line.split("\\"))
         if name in entries:
             first_number, first_line, _ = entries[name]
@@ -148,6 +158,53 @@ def link_tree(root: str, ordered: list) -> None:
         os.symlink(os.path.abspath(path), link)
 
 
+def file_crc(path: str) -> tuple:
+    """(size, CRC-32) of a file, read in pieces: payload files may be as large as the address space."""
+    crc, size = 0, 0
+    with open(path, "rb") as f:
+        while piece := f.read(1 << 24):
+            crc, size = zlib.crc32(piece, crc), size + len(piece)
+    return size, crc
+
+
+def checksum_table(entries: list) -> bytes:
+    """The table for [(size, crc)]: "PCRC", the count, a (size, CRC-32) pair per entry, and the
+    CRC-32 of everything before it, all little-endian 32-bit numbers. Entry 0 is the manifest,
+    entry i the resource of the manifest's line i, so the setup program needs no names: once the
+    manifest matches entry 0, its lines are the ones counted here."""
+    body = CHECKSUMS_MAGIC + struct.pack("<I", len(entries))
+    body += b"".join(struct.pack("<II", size, crc) for size, crc in entries)
+    return body + struct.pack("<I", zlib.crc32(body))
+
+
+def parse_checksum_table(data: bytes) -> list:
+    """[(size, crc)] of a table, or a ValueError when it does not hold together."""
+    if len(data) < 12 or data[:4] != CHECKSUMS_MAGIC or (len(data) - 12) % 8:
+        raise ValueError("not a checksum table")
+    if struct.unpack_from("<I", data, len(data) - 4)[0] != zlib.crc32(data[:-4]):
+        raise ValueError("the table's own CRC-32 does not match")
+    count = struct.unpack_from("<I", data, 4)[0]
+    if count * 8 + 12 != len(data):
+        raise ValueError("the count does not match the table's size")
+    return [struct.unpack_from("<II", data, 8 + 8 * i) for i in range(count)]
+
+
+def write_checksums(out_dir: str) -> None:
+    """The checksum table of the payload as embedded (OUT_DIR/files), in manifest order."""
+    files = os.path.join(out_dir, "files")
+    manifest = os.path.join(files, MANIFEST)
+    with open(manifest, "rb") as f:
+        lines = split_lines(f.read())
+    entries = [file_crc(manifest)]
+    for line in lines[:-1]:
+        entries.append(file_crc(os.path.join(files, *line.split("\\"))))
+    table = checksum_table(entries)
+    target = os.path.join(out_dir, "checksums.bin")
+    with open(target + ".new", "wb") as f:
+        f.write(table)
+    os.replace(target + ".new", target)
+
+
 def main(payload_dir: str, out_dir: str, replacements: dict) -> None:
     payload_dir = os.path.abspath(payload_dir)
     _, version, ordered = read_payload(payload_dir, replacements)
@@ -165,6 +222,9 @@ def main(payload_dir: str, out_dir: str, replacements: dict) -> None:
         # compiler from joining the previous file name and this quoted name into one string.
         rc.append("LANGUAGE 0x15, 0x01")
         rc.append(f"{rc_string(name)} RCDATA {rc_string(staged)}")
+    # Made by --checksums at build time, when every embedded file (the built ones too) exists.
+    rc.append("LANGUAGE 0x15, 0x01")
+    rc.append(f"{rc_string(CHECKSUMS)} RCDATA {rc_string(os.path.join(os.path.abspath(out_dir), 'checksums.bin'))}")
     write_if_changed(os.path.join(out_dir, "payload.rc"), "\n".join(rc) + "\n", CODE_PAGE)
 
     header = ["// Generated from the last line of file.lst by payload_rc.py.", "#pragma once",
@@ -191,6 +251,9 @@ def parse_arguments(argv: list) -> tuple:
 
 
 if __name__ == "__main__":
+    if sys.argv[1:2] == ["--checksums"] and len(sys.argv) == 3:
+        write_checksums(sys.argv[2])
+        sys.exit(0)
     payload, out, replace = parse_arguments(sys.argv[1:])
     try:
         main(payload, out, replace)

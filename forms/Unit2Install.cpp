@@ -5,6 +5,7 @@
 #include "forms/Unit2.h"
 #include "forms/Unit3.h"
 #include "tools/Extract.h"
+#include "tools/Integrity.h"
 #include "tools/LanguageVariant.h"
 #include "tools/Regedit.h"
 #include "tools/System.h"
@@ -35,6 +36,10 @@ const TInstallTexts kTexts[2] = {
      L"Errors encountered during creating registry keys.", L"Setup failed.", L"Exit"},
 };
 
+// The box for a setup file whose payload does not match its checksums, by language index.
+const wchar_t* const kDamagedSetup[2] = {L"Plik instalacyjny jest uszkodzony. Pobierz go ponownie.",
+                                         L"The setup file is damaged. Download it again."};
+
 const wchar_t* OutcomeLine(const TInstallTexts& texts, int installResult) {
     switch (installResult) {
         case kInstallRenameFailed:
@@ -56,8 +61,14 @@ void TForm2::BtnDalejClick() {
     BtnDalej.SetEnabled(false);
     RG1.SetEnabled(false);
     int installResult = kInstallExtractionFailed;
-    // The target folder is made with its missing parents, then must exist.
-    if (Edit1.TextA().empty() || !ForceDirectories(Edit1.TextA())) {
+    // A damaged setup file would install a broken application: it is refused before the target
+    // folder is even made, so it leaves no trace, and before the language rules, which would
+    // delete or rename the files of an earlier installation. It ends as a failed copy.
+    const bool intact = PayloadIntact();
+    if (!intact) {
+        ShowErrorDialog(Handle(), kDamagedSetup[language]);
+    } else if (Edit1.TextA().empty() || !ForceDirectories(Edit1.TextA())) {
+        // The target folder is made with its missing parents, then must exist.
         ShowErrorDialog(Handle(), texts.folderErrorFirst + Widen(Edit1.TextA()) + texts.folderErrorSecond);
         // The message asks for another folder: let the user choose one and install in this run.
         BtnDalej.SetEnabled(true);
@@ -67,8 +78,10 @@ void TForm2::BtnDalejClick() {
 
     ShowStatus(texts.progress);
     G1.SetVisible(true);
-    if (ExtractAllFiles(Edit1.TextA(), G1)) installResult = kInstallSucceeded;
-    installResult = ApplyLanguageVariant(language, Edit1.TextA(), installResult);
+    if (intact) {
+        if (ExtractAllFiles(Edit1.TextA(), G1)) installResult = kInstallSucceeded;
+        installResult = ApplyLanguageVariant(language, Edit1.TextA(), installResult);
+    }
 
     if (installResult == kInstallSucceeded) {
         ImportRegistryFile();

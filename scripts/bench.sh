@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Benchmarks (make bench): install time of the shipped payload three ways, extraction against
 # the write floor, scale in file count and in bytes, code size against an NSIS installer of the
-# same files, and start-up against a trivial window program. Prints one table of medians.
+# same files, start-up against a trivial window program, and the payload check against the
+# extraction it precedes. Prints one table of medians.
 #
 # Everything is timed in a 64-bit build (build/bench) under one warm Wine (a persistent server
 # with a keep-alive program); sizes are those of the shipped 32-bit program (build/bench-32).
@@ -47,7 +48,7 @@ for tag in "${tags[@]}"; do
   [ -f "$build/build-time-$tag.s" ] || rm -f "$res"
   before=$(stat -c %Y "$res" 2>/dev/null || echo 0)
   start=$(now)
-  cmake --build "$build" -j2 --target "harness_$tag" "floor_$tag" >"$out/build-$tag.log"
+  cmake --build "$build" -j2 --target "harness_$tag" "floor_$tag" "check_$tag" >"$out/build-$tag.log"
   took=$(since "$start")
   # Only a build that did the work measures it; otherwise keep the figure of the one that did.
   if [ "$before" != "$(stat -c %Y "$res")" ]; then echo "$took" >"$build/build-time-$tag.s"; fi
@@ -173,6 +174,13 @@ rm -rf "$startup_dir"
 art=$(cat forms/art/*.bmp forms/art/*.ico | wc -c)
 licences=$(cat forms/licence/*.txt | wc -c)
 record "size exe=$(stat -c %s "$build32/_setup.exe") payload=$(payload_bytes "$build32/payload/files") art=$art licences=$licences"
+
+# 6. The payload check that the installation runs before writing anything, in a fresh process
+# each time, for every payload; report.py sets it against the same payload's extraction.
+echo "bench: payload check ($runs runs)"
+for tag in shipped "${tags[@]}"; do
+  for i in $(seq "$runs"); do record "check tag=$tag run=$i $(run "$bin/check_$tag.exe")"; done
+done
 
 record "load after=$(cut -d' ' -f1-3 /proc/loadavg | tr ' ' '/')"
 record "machine nproc=$(nproc) cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1 | tr ' ' '_') \

@@ -13,7 +13,7 @@ packages=(
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32
-  cmake make googletest python3 xvfb x11-utils locales imagemagick
+  cmake make googletest python3 xvfb x11-utils locales imagemagick osslsigncode openssl
 )
 
 as_root() {

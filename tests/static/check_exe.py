@@ -11,6 +11,7 @@ import re
 import struct
 import sys
 import unittest
+import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "cmake"))
 import payload_rc  # noqa: E402
@@ -43,8 +44,9 @@ class PeFile(sort_resources.Image):
             names.append(self.cstring(entry[3]))
             at += 20
 
-    def resources(self):
-        """{type: {name: {language: bytes}}}; names are str for named entries, int for ids."""
+    def resource_extents(self):
+        """{type: {name: {language: (file offset, size)}}}; names are str for named entries, int
+        for ids."""
         base_rva, _ = self.directories[2]
         base = self.offset(base_rva)
 
@@ -63,9 +65,33 @@ class PeFile(sort_resources.Image):
             for name, name_dir in entries(type_dir & 0x7FFFFFFF):
                 for lang, leaf in entries(name_dir & 0x7FFFFFFF):
                     rva, size = struct.unpack_from("<II", self.data, base + leaf)
-                    at = self.offset(rva)
-                    result.setdefault(rtype, {}).setdefault(name, {})[lang] = self.data[at:at + size]
+                    result.setdefault(rtype, {}).setdefault(name, {})[lang] = (self.offset(rva), size)
         return result
+
+    def resources(self):
+        """{type: {name: {language: bytes}}}, as resource_extents."""
+        return {rtype: {name: {lang: bytes(self.data[at:at + size]) for lang, (at, size) in langs.items()}
+                        for name, langs in names.items()}
+                for rtype, names in self.resource_extents().items()}
+
+    def name_string_offset(self, rtype, name):
+        """File offset of the length-prefixed UTF-16 string that names a resource of rtype."""
+        base = self.offset(self.directories[2][0])
+
+        def find(table, wanted):
+            named, ids = struct.unpack_from("<HH", self.data, base + table + 12)
+            for i in range(named + ids):
+                entry_name, target = struct.unpack_from("<II", self.data, base + table + 16 + 8 * i)
+                if isinstance(wanted, int) and not entry_name & 0x80000000 and entry_name == wanted:
+                    return target & 0x7FFFFFFF
+                if isinstance(wanted, str) and entry_name & 0x80000000:
+                    at = base + (entry_name & 0x7FFFFFFF)
+                    length = struct.unpack_from("<H", self.data, at)[0]
+                    if self.data[at + 2:at + 2 + 2 * length].decode("utf-16-le") == wanted:
+                        return at
+            raise KeyError(wanted)
+
+        return find(find(0, rtype), name)
 
 
 class SetupExe(unittest.TestCase):
@@ -93,6 +119,14 @@ class SetupExe(unittest.TestCase):
                 with open(path, "rb") as f:
                     self.assertEqual(rcdata[name][1045], f.read())
         self.assertIn("FILE_LST", rcdata)
+
+    def test_checksum_table_fits_the_manifest_and_every_listed_resource(self):
+        rcdata = self.res[RT_RCDATA]
+        table = payload_rc.parse_checksum_table(rcdata[payload_rc.CHECKSUMS][1045])
+        manifest = rcdata["FILE_LST"][1045]
+        lines = payload_rc.split_lines(manifest)
+        contents = [manifest] + [rcdata[payload_rc.resource_name(line)][1045] for line in lines[:-1]]
+        self.assertEqual(table, [(len(c), zlib.crc32(c)) for c in contents])
 
     def test_named_resources_are_in_the_loaders_search_order(self):
         # The loader's binary search compares names in upper case; any other order loses some.

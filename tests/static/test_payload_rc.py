@@ -3,10 +3,12 @@
 offending line, and turns a good payload into a resource script; one bad payload is also run
 through a real CMake configure, to show that the build itself stops."""
 import os
+import struct
 import subprocess
 import sys
 import tempfile
 import unittest
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.normpath(os.path.join(HERE, "..", ".."))
@@ -49,6 +51,8 @@ class Refusals(unittest.TestCase):
         ("the same file twice", b"a.txt\r\nA.TXT\r\n1.0\r\n", ("a.txt",), ["line 2", "A_TXT"]),
         ("a line taking the manifest's name", b"file-lst\r\n1.0\r\n", ("file-lst",),
          ["line 1", "FILE_LST", "manifest"]),
+        ("a line taking the checksum table's name", b"a.txt\r\npayload-checksums\r\n1.0\r\n",
+         ("a.txt", "payload-checksums"), ["line 2", "PAYLOAD_CHECKSUMS", "checksum table"]),
         ("more than 65535 file lines", b"a.txt\r\n" * 65536 + b"1.0\r\n", ("a.txt",), ["line 65536", "65535"]),
         ("no version line (empty manifest)", b"", (), ["no version line"]),
         ("no version line (last line is a file)", b"a.txt\r\nb.txt\r\n", ("a.txt", "b.txt"),
@@ -70,8 +74,8 @@ class Refusals(unittest.TestCase):
                                           ("a.txt", "dane\\KP3 - b.txt"))
         self.assertEqual(code, 0, message)
         names = [line.split()[0].strip('"') for line in rc.splitlines() if " RCDATA " in line and not line.startswith("//")]
-        self.assertEqual(names, ["FILE_LST", "A_TXT", "DANE_KP3___B_TXT"])
-        self.assertEqual(rc.count("LANGUAGE 0x15, 0x01"), 3)
+        self.assertEqual(names, ["FILE_LST", "A_TXT", "DANE_KP3___B_TXT", "PAYLOAD_CHECKSUMS"])
+        self.assertEqual(rc.count("LANGUAGE 0x15, 0x01"), 4)
 
     def test_a_replacement_outside_the_manifest_is_refused(self):
         code, message, _ = run_generator(b"a.txt\r\n1.0\r\n", ("a.txt",), ("--replace", "c.txt=/nowhere/c.txt"))
@@ -87,6 +91,31 @@ class Refusals(unittest.TestCase):
                                   capture_output=True, text=True)
             self.assertNotEqual(done.returncode, 0)
             self.assertIn("line 2 ('missing.txt'): no such file", done.stderr)
+
+
+class Checksums(unittest.TestCase):
+    """The checksum table made at build time: the manifest first, then the file of each manifest
+    line in order (the manifest again where it lists itself), each as size and zlib's CRC-32."""
+
+    def test_the_table_holds_the_manifest_and_every_line_in_order(self):
+        sys.path.insert(0, os.path.dirname(GENERATOR))
+        import payload_rc
+        manifest = b"b.txt\r\ndane\\KP3 - c.txt\r\nfile.lst\r\na.txt\r\n1.0\r\n"
+        files = ("a.txt", "b.txt", "dane\\KP3 - c.txt")
+        with tempfile.TemporaryDirectory() as payload, tempfile.TemporaryDirectory() as out:
+            make_payload(payload, manifest, files)
+            for arguments in ([payload, out], ["--checksums", out]):
+                done = subprocess.run([sys.executable, GENERATOR, *arguments], capture_output=True, text=True)
+                self.assertEqual(done.returncode, 0, done.stderr)
+            with open(os.path.join(out, "checksums.bin"), "rb") as f:
+                table = f.read()
+        expected = [manifest, b"b.txt", "dane\\KP3 - c.txt".encode("cp1250"), manifest, b"a.txt"]
+        self.assertEqual(payload_rc.parse_checksum_table(table), [(len(c), zlib.crc32(c)) for c in expected])
+        self.assertEqual(table[:8], b"PCRC" + struct.pack("<I", 5), "magic and count, little-endian")
+        self.assertEqual(struct.unpack("<I", table[-4:])[0], zlib.crc32(table[:-4]), "the table's own CRC-32")
+        for damaged in (table[:-1], table[:5] + b"\xff" + table[6:], b"PCRD" + table[4:]):
+            with self.assertRaises(ValueError):
+                payload_rc.parse_checksum_table(damaged)
 
 
 class Replacements(unittest.TestCase):
