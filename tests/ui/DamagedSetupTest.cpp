@@ -5,18 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "Driver.h"
 #include "InstallSupport.h"
+#include "SetupRun.h"
 #include "forms/ControlIds.h"
 
 namespace {
-
-using driver::Process;
-using driver::TempDir;
 
 std::string DamagedExe(const char* name) { return driver::BuildDir() + "\\tests\\integrity\\damaged\\" + name; }
 
@@ -72,42 +69,21 @@ const Texts kTexts[2] = {
      L"Errors encountered during copying.", L"Setup failed.", L"Exit"},
 };
 
-// A setup program copied into a fresh folder as _setup.exe, with a t42.ini naming target_.
-class SetupRun : public ::testing::Test {
+// A copy of a setup program started beside a t42.ini that names a target folder in its own folder.
+class SetupCopy : public ::testing::Test {
 protected:
-    void TearDown() override {
-        process_.reset();
-        install::DeleteUserValue(install::kLocalesKey, target_ + "\\tekon42.exe");
-    }
-    void Start(const std::string& exe) {
-        driver::CopyFileTo(exe, dir_ / "_setup.exe");
-        driver::WriteFile(dir_ / "t42.ini", "[T42setup]\r\npath=" + target_ + "\r\n");
-        process_ = std::make_unique<Process>(dir_ / "_setup.exe", dir_.Path());
-        form_ = driver::WaitWindow(*process_, L"TForm2");
-        ASSERT_NE(form_, nullptr);
-        driver::Wait(*process_);
-    }
-    HWND operator[](int id) const { return driver::Control(form_, id); }
-    // Chooses the language, presses Next and accepts the licence.
-    void Install(int language) {
-        driver::Click((*this)[language == 0 ? IDC_RG1_ITEM0 : IDC_RG1_ITEM1]);
-        driver::Wait(*process_);
-        driver::Click((*this)[IDC_BTNDALEJ]);
-        HWND licence = driver::WaitWindow(*process_, language == 0 ? L"TFormLicencja" : L"TFormLicencjaE");
+    SetupCopy() { run_.SetTarget(run_.Dir() / "Vemar\\Tekon42"); }
+    // Starts exe, chooses the language, presses Next and accepts the licence.
+    void StartAndInstall(const std::string& exe, int language) {
+        ASSERT_TRUE(run_.Start("[T42setup]\r\npath=" + run_.Target() + "\r\n", exe));
+        run_.ChooseLanguage(language);
+        HWND licence = run_.PressNextForLicence(language);
         ASSERT_NE(licence, nullptr);
-        driver::Click(driver::Control(licence, IDC_LIC_RADIOBUTTON1));
-        ASSERT_TRUE(driver::WaitFor([&] { return driver::Enabled(driver::Control(licence, IDC_LIC_BITBTN1)); }));
-        driver::Click(driver::Control(licence, IDC_LIC_BITBTN1));
+        ASSERT_TRUE(setuprun::SetupRun::AcceptLicence(licence));
     }
-    bool ShortcutDialogShown() const {
-        HWND form3 = driver::FindTopWindow(*process_, L"TForm3");
-        return form3 && driver::Visible(form3);
-    }
+    std::string Vemar() const { return run_.Dir() / "Vemar"; }
 
-    TempDir dir_{"damaged"};
-    std::string target_ = dir_ / "Vemar\\Tekon42";
-    std::unique_ptr<Process> process_;
-    HWND form_ = nullptr;
+    setuprun::SetupRun run_{"damaged"};
 };
 
 struct DamagedCase {
@@ -117,22 +93,22 @@ struct DamagedCase {
     bool earlierInstallation;  // the target folder holds an earlier installation's files
 };
 
-class DamagedSetup : public SetupRun, public ::testing::WithParamInterface<DamagedCase> {};
+class DamagedSetup : public SetupCopy, public ::testing::WithParamInterface<DamagedCase> {};
 
 TEST_P(DamagedSetup, WritesNothingSaysSoAndEndsInTheFailedState) {
     const DamagedCase& c = GetParam();
     const Texts& texts = kTexts[c.language];
     if (c.earlierInstallation) {
-        CreateDirectoryA((dir_ / "Vemar").c_str(), nullptr);
-        CreateDirectoryA(target_.c_str(), nullptr);
-        CreateDirectoryA((target_ + "\\dane").c_str(), nullptr);
-        for (const char* name : kEarlierFiles) driver::WriteFile(target_ + "\\" + name, std::string("earlier ") + name);
+        CreateDirectoryA((Vemar()).c_str(), nullptr);
+        CreateDirectoryA(run_.Target().c_str(), nullptr);
+        CreateDirectoryA((run_.Target() + "\\dane").c_str(), nullptr);
+        for (const char* name : kEarlierFiles)
+            driver::WriteFile(run_.Target() + "\\" + name, std::string("earlier ") + name);
     }
-    const Snapshot before = TakeSnapshot(dir_ / "Vemar");
-    Start(DamagedExe(c.exe));
-    Install(c.language);
+    const Snapshot before = TakeSnapshot(Vemar());
+    StartAndInstall(DamagedExe(c.exe), c.language);
 
-    HWND box = driver::WaitDialog(*process_, L"#32770", L"Błąd");
+    HWND box = driver::WaitDialog(run_.Process(), L"#32770", L"Błąd");
     ASSERT_NE(box, nullptr) << "an error box titled Błąd in either language";
     EXPECT_NE(driver::ControlByText(box, L"Static", texts.damaged), nullptr) << "the box says the file is damaged";
     HWND ok = driver::Control(box, IDOK);
@@ -143,34 +119,34 @@ TEST_P(DamagedSetup, WritesNothingSaysSoAndEndsInTheFailedState) {
     // from process to process, so only its presence is read from here.
     EXPECT_NE(SendMessageW(driver::Control(box, 0x0440 /* the box's icon */), STM_GETICON, 0, 0), 0);
     // While the box shows, nothing has been written either.
-    EXPECT_EQ(TakeSnapshot(dir_ / "Vemar"), before);
-    driver::Wait(*process_);
+    EXPECT_EQ(TakeSnapshot(Vemar()), before);
+    driver::Wait(run_.Process());
     driver::Screenshot(box, driver::ArtifactsDir() + "\\damaged-" + c.name + ".png");
     driver::Click(ok);
     ASSERT_TRUE(driver::WaitGone(box));
 
-    ASSERT_TRUE(driver::WaitFor([&] { return driver::Text((*this)[IDC_BTNKONIEC]) == texts.exit; }));
-    driver::Wait(*process_);
-    EXPECT_EQ(driver::Lines((*this)[IDC_M1]),
+    ASSERT_TRUE(driver::WaitFor([&] { return driver::Text(run_[IDC_BTNKONIEC]) == texts.exit; }));
+    driver::Wait(run_.Process());
+    EXPECT_EQ(driver::Lines(run_[IDC_M1]),
               (std::vector<std::wstring>{L" ", L" ", L" ", L" ", texts.progress, texts.copyFailed, texts.setupFailed}));
-    EXPECT_EQ(driver::WaitDialog(*process_, L"#32770", L"", 500), nullptr) << "exactly one box";
-    EXPECT_FALSE(ShortcutDialogShown());
-    EXPECT_FALSE(driver::Enabled((*this)[IDC_BTNDALEJ]));
-    EXPECT_FALSE(driver::Enabled((*this)[IDC_RG1_ITEM0]));
-    EXPECT_FALSE(driver::Enabled((*this)[IDC_BUTTON1]));
-    EXPECT_TRUE(driver::Enabled((*this)[IDC_BTNKONIEC]));
-    EXPECT_FALSE(driver::Visible((*this)[IDC_BTNOK]));
+    EXPECT_EQ(driver::WaitDialog(run_.Process(), L"#32770", L"", 500), nullptr) << "exactly one box";
+    EXPECT_FALSE(run_.ShortcutDialogShown());
+    EXPECT_FALSE(driver::Enabled(run_[IDC_BTNDALEJ]));
+    EXPECT_FALSE(driver::Enabled(run_[IDC_RG1_ITEM0]));
+    EXPECT_FALSE(driver::Enabled(run_[IDC_BUTTON1]));
+    EXPECT_TRUE(driver::Enabled(run_[IDC_BTNKONIEC]));
+    EXPECT_FALSE(driver::Visible(run_[IDC_BTNOK]));
 
     // Nothing in the target folder was written, changed or deleted; a new one was not even made.
-    EXPECT_EQ(TakeSnapshot(dir_ / "Vemar"), before);
+    EXPECT_EQ(TakeSnapshot(Vemar()), before);
     if (!c.earlierInstallation) {
-        EXPECT_FALSE(driver::DirExists(dir_ / "Vemar")) << "no folder made";
+        EXPECT_FALSE(driver::DirExists(Vemar())) << "no folder made";
     }
-    EXPECT_FALSE(install::ReadUserString(install::kLocalesKey, target_ + "\\tekon42.exe").has_value())
+    EXPECT_FALSE(install::ReadUserString(install::kLocalesKey, run_.Target() + "\\tekon42.exe").has_value())
         << "no locale value";
 
-    driver::Click((*this)[IDC_BTNKONIEC]);
-    EXPECT_TRUE(process_->WaitExit(10000)) << "Koniec / Exit closes the program";
+    driver::Click(run_[IDC_BTNKONIEC]);
+    EXPECT_TRUE(run_.Process().WaitExit(10000)) << "Koniec / Exit closes the program";
 }
 
 const DamagedCase kDamagedCases[] = {
@@ -189,16 +165,16 @@ INSTANTIATE_TEST_SUITE_P(Copies, DamagedSetup, ::testing::ValuesIn(kDamagedCases
 
 // A download cut short: Wine, like Windows, refuses to start an image whose sections run past
 // the end of the file, so the setup never runs and writes nothing.
-TEST_F(SetupRun, TruncatedCopyIsRefusedAtStartAndWritesNothing) {
-    driver::CopyFileTo(DamagedExe("truncated.exe"), dir_ / "_setup.exe");
-    driver::WriteFile(dir_ / "t42.ini", "[T42setup]\r\npath=" + target_ + "\r\n");
-    std::string exe = dir_ / "_setup.exe";
+TEST_F(SetupCopy, TruncatedCopyIsRefusedAtStartAndWritesNothing) {
+    driver::CopyFileTo(DamagedExe("truncated.exe"), run_.Dir() / "_setup.exe");
+    driver::WriteFile(run_.Dir() / "t42.ini", "[T42setup]\r\npath=" + run_.Target() + "\r\n");
+    std::string exe = run_.Dir() / "_setup.exe";
     std::string commandLine = "\"" + exe + "\"";
     STARTUPINFOA startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION info{};
     BOOL started = CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                  dir_.Path().c_str(), &startup, &info);
+                                  run_.Dir().Path().c_str(), &startup, &info);
     DWORD error = GetLastError();
     if (started) {
         TerminateProcess(info.hProcess, 99);
@@ -207,38 +183,37 @@ TEST_F(SetupRun, TruncatedCopyIsRefusedAtStartAndWritesNothing) {
     }
     EXPECT_FALSE(started) << "the truncated setup started";
     EXPECT_EQ(error, static_cast<DWORD>(ERROR_BAD_EXE_FORMAT));
-    EXPECT_FALSE(driver::DirExists(dir_ / "Vemar"));
+    EXPECT_FALSE(driver::DirExists(Vemar()));
 }
 
 // The setup that the signing test (static.signing) built through the build's own signing path;
 // its own CTest entries (signed.<prefix>) name it in T42_SIGNED_SETUP. The signature sits in
 // the certificate table, outside the resources that the payload check covers.
-class SignedSetup : public SetupRun, public ::testing::WithParamInterface<int> {};
+class SignedSetup : public SetupCopy, public ::testing::WithParamInterface<int> {};
 
 TEST_P(SignedSetup, StartsAndInstalls) {
     const std::string signedExe = driver::Env("T42_SIGNED_SETUP");
     if (signedExe.empty()) GTEST_SKIP() << "run by signed.<prefix>, after static.signing has built the signed setup";
     const int language = GetParam();
-    Start(signedExe);
-    Install(language);
-    HWND shortcuts = driver::WaitWindow(*process_, L"TForm3", 60000);
+    StartAndInstall(signedExe, language);
+    HWND shortcuts = driver::WaitWindow(run_.Process(), L"TForm3", 60000);
     ASSERT_NE(shortcuts, nullptr) << "the shortcut dialog follows a successful installation";
-    EXPECT_EQ(driver::Lines((*this)[IDC_M1]).back(),
+    EXPECT_EQ(driver::Lines(run_[IDC_M1]).back(),
               language ? L"TEKON42 installed successfully." : L"Program zainstalowano pomyślnie.");
     driver::Click(driver::Control(shortcuts, IDC_F3_BITBTN2));  // No
-    ASSERT_TRUE(driver::WaitFor([&] { return driver::Visible((*this)[IDC_BTNOK]); }));
+    ASSERT_TRUE(driver::WaitFor([&] { return driver::Visible(run_[IDC_BTNOK]); }));
 
     // The files common to both languages, byte for byte as the build embedded them.
     const std::string payload = driver::Env("T42_PAYLOAD_DIR");
     for (const char* name : {"tekon42.exe", "CID.POL", "kp4.dfc", "dane\\KP3 - kody monitorowania.prd"}) {
         SCOPED_TRACE(name);
-        ASSERT_TRUE(driver::FileExists(target_ + "\\" + name));
-        EXPECT_TRUE(driver::ReadFile(target_ + "\\" + name) == driver::ReadFile(payload + "\\" + name));
+        ASSERT_TRUE(driver::FileExists(run_.Target() + "\\" + name));
+        EXPECT_TRUE(driver::ReadFile(run_.Target() + "\\" + name) == driver::ReadFile(payload + "\\" + name));
     }
-    EXPECT_EQ(driver::FileExists(target_ + "\\tekon42.dll"), language == 1) << "the language rules ran";
-    driver::Click((*this)[IDC_BTNOK]);
-    EXPECT_TRUE(process_->WaitExit(10000));
-    EXPECT_EQ(process_->ExitCode(), 0u);
+    EXPECT_EQ(driver::FileExists(run_.Target() + "\\tekon42.dll"), language == 1) << "the language rules ran";
+    driver::Click(run_[IDC_BTNOK]);
+    EXPECT_TRUE(run_.Process().WaitExit(10000));
+    EXPECT_EQ(run_.Process().ExitCode(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, SignedSetup, ::testing::Values(0, 1),
