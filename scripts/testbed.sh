@@ -89,26 +89,33 @@ start_namespace() {
   setsid unshare --user --mount --propagation private -- "$SELF" ns-hold "$dir/ns.ready" \
     </dev/null >"$dir/ns.log" 2>&1 &
   local pid=$!
+  echo "$pid" > "$pidfile"
   # The maps can be written once unshare has made the namespace.
   for _ in $(seq 200); do
     [ "$(readlink "/proc/$pid/ns/user" 2>/dev/null)" != "$(readlink /proc/self/ns/user)" ] && break
     sleep 0.01
   done
-  if [ "$(id -u)" -eq 0 ]; then
-    echo "0 0 65536" > "/proc/$pid/uid_map"
-    echo "0 0 65536" > "/proc/$pid/gid_map"
-  else
-    echo deny > "/proc/$pid/setgroups"
-    echo "0 $(id -u) 1" > "/proc/$pid/uid_map"
-    echo "0 $(id -g) 1" > "/proc/$pid/gid_map"
+  if ! write_maps "$pid"; then
+    kill "$pid" 2>/dev/null
+    die "cannot map users into the namespace for 32-bit programs"
   fi
-  echo "$pid" > "$pidfile"
   for _ in $(seq 200); do
     [ -f "$dir/ns.ready" ] && return
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.05
   done
+  kill "$pid" 2>/dev/null
   die "the namespace for 32-bit programs did not come up (see $dir/ns.log)"
+}
+
+write_maps() {
+  local pid=$1
+  if [ "$(id -u)" -eq 0 ]; then
+    echo "0 0 65536" > "/proc/$pid/uid_map" && echo "0 0 65536" > "/proc/$pid/gid_map"
+  else
+    echo deny > "/proc/$pid/setgroups" && echo "0 $(id -u) 1" > "/proc/$pid/uid_map" &&
+      echo "0 $(id -g) 1" > "/proc/$pid/gid_map"
+  fi
 }
 
 # The command, inside the bed's namespace when it has one.
@@ -317,7 +324,12 @@ case "$cmd" in
     ;;
   ns-hold)  # the process that holds a bed's namespace
     ready=$2
-    while [ -z "$(cat /proc/self/uid_map)" ] || [ -z "$(cat /proc/self/gid_map)" ]; do sleep 0.01; done
+    # The maps come from outside; without them within ten seconds, "up" has given up.
+    for _ in $(seq 1000); do
+      [ -n "$(cat /proc/self/uid_map)" ] && [ -n "$(cat /proc/self/gid_map)" ] && break
+      sleep 0.01
+    done
+    [ -n "$(cat /proc/self/gid_map)" ] || die "no user maps came"
     register_qemu
     touch "$ready"
     exec sleep infinity
