@@ -78,7 +78,14 @@ int InstallOurs(const std::string& setupExe) {
         QueryPerformanceCounter(&accepted);
         driver::Click(ok);
         // The GUI thread answers only between files and once the text is set.
-        if (!Poll([&] { return driver::Text(memo).find(L"installed successfully") != std::wstring::npos; })) {
+        std::wstring text;
+        Poll([&] {
+            text = driver::Text(memo);
+            return text.find(L"installed successfully") != std::wstring::npos ||
+                   text.find(L"Setup failed.") != std::wstring::npos;
+        });
+        if (text.find(L"installed successfully") == std::wstring::npos) {
+            std::fprintf(stderr, "install_driver: the welcome text reads: %s\n", driver::Narrow(text).c_str());
             return Fail("no success text");
         }
         double fromNext = Since(next), fromAccept = Since(accepted);
