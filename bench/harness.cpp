@@ -11,7 +11,8 @@
 //       on screen, writes the floor into another, and with --bare also extracts on a gauge that
 //       has no window (no repaints); the order alternates from round to round. Each folder is
 //       made before the clock starts (the installation makes its target first) and removed
-//       after it stops. Prints one line per round: extract_ms, write_ms and bare_ms.
+//       after it stops. Prints one line per round: extract_ms, write_ms, bare_ms, and delete_ms:
+//       deleting file.lst after the floor's writes, which the extraction does as designed.
 // Both print the peak private bytes and working set at the end.
 #include <windows.h>
 // After windows.h, which it needs.
@@ -104,19 +105,19 @@ public:
     }
 
     bool Run(int round, bool bare) {
-        double extract = 0, write = 0, bareMs = 0;
+        double extract = 0, write = 0, deleteMs = 0, bareMs = 0;
         bool ok = true;
         for (int step = 0; step < 3; ++step) {
             // Round 1 extracts first, round 2 writes the floor first, and so on.
             int what = round % 2 ? step : 2 - step;
             if (what == 0) ok = Extract(host_.Gauge, extract) && ok;
-            if (what == 1) ok = Floor(write) && ok;
+            if (what == 1) ok = Floor(write, deleteMs) && ok;
             if (what == 2 && bare) {
                 TGauge unpainted;
                 ok = Extract(unpainted, bareMs) && ok;
             }
         }
-        std::printf("round=%d extract_ms=%.3f write_ms=%.3f", round, extract, write);
+        std::printf("round=%d extract_ms=%.3f write_ms=%.3f delete_ms=%.3f", round, extract, write, deleteMs);
         if (bare) std::printf(" bare_ms=%.3f", bareMs);
         std::printf("\n");
         std::fflush(stdout);
@@ -143,13 +144,18 @@ private:
         return ok;
     }
 
-    bool Floor(double& ms) {
+    // The floor's writes, then, timed apart, the one step the design adds that costs as much as a
+    // file: deleting the manifest's own copy.
+    bool Floor(double& ms, double& deleteMs) {
         std::string base = Fresh("f");
-        LARGE_INTEGER start, done;
+        LARGE_INTEGER start, done, deleted;
         QueryPerformanceCounter(&start);
         bool ok = WriteFloor(base, items_, folders_);
         QueryPerformanceCounter(&done);
+        DeleteFileA((base + "file.lst").c_str());
+        QueryPerformanceCounter(&deleted);
         ms = Milliseconds(start, done);
+        deleteMs = Milliseconds(done, deleted);
         RemoveWritten(base, items_, folders_);
         return ok;
     }

@@ -92,6 +92,11 @@ def main(path):
     add(f"| extraction ÷ floor in one process, shipped payload ({median([r['extract_ms'] for r in shipped]):.1f} / "
         f"{median([r['write_ms'] for r in shipped]):.1f} ms, {len(shipped)} rounds) | {floor:.2f}× | ≤ 1.15× | "
         f"{verdict(floor <= 1.15)} |")
+    deleted = [r for r in shipped if "delete_ms" in r]
+    if deleted:
+        add(f"| (deleting file.lst after the floor's writes, which the design adds: "
+            f"{median([r['delete_ms'] for r in deleted]):.2f} ms; extraction ÷ floor and deletion) | "
+            f"{median([r['extract_ms'] / (r['write_ms'] + r['delete_ms']) for r in deleted]):.2f}× | | |")
     bare = [r for r in shipped if "bare_ms" in r]
     if bare:
         add(f"| (the same on a gauge without a window: no repaints) | {median([r['bare_ms'] for r in bare]):.1f} ms, "

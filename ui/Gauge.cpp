@@ -9,8 +9,7 @@
 void TGauge::Create(TControl& parent, int id, TBounds design, bool visible) {
     // A device context of its own: the gauge paints outside WM_PAINT at every whole percent, and
     // fetching a shared one each time costs a third of such a paint under Wine.
-    CreateOwnClass(parent, L"TGauge", CS_HREDRAW | CS_VREDRAW | CS_OWNDC, visible ? WS_VISIBLE : 0, 0, id, design,
-                   L"");
+    CreateOwnClass(parent, L"TGauge", CS_HREDRAW | CS_VREDRAW | CS_OWNDC, visible ? WS_VISIBLE : 0, 0, id, design, L"");
     TFontSpec font;
     font.Bold = true;
     font.Color = RGB(255, 255, 255);
@@ -73,7 +72,9 @@ void TGauge::Paint(HDC dc) {
     text += L'%';
     int length = static_cast<int>(text.size());
 
-    HGDIOBJ oldFont = font_ ? SelectObject(dc, font_) : nullptr;
+    // The gauge's own device context keeps what is selected into it between paints: selecting
+    // the font (and the old one back) at every paint was half the cost of a paint under Wine.
+    if (font_ && GetCurrentObject(dc, OBJ_FONT) != font_) SelectObject(dc, font_);
     SIZE extent{};
     GetTextExtentPoint32W(dc, text.c_str(), length, &extent);
     int x = (width - extent.cx) / 2;
@@ -86,15 +87,19 @@ void TGauge::Paint(HDC dc) {
     SetBkColor(dc, backColor_);
     SetTextColor(dc, foreColor_);
     ExtTextOutW(dc, x, y, ETO_OPAQUE | ETO_CLIPPED, &empty, text.c_str(), static_cast<UINT>(length), nullptr);
-    if (oldFont) SelectObject(dc, oldFont);
 }
 
 LRESULT TGauge::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        case WM_SETFONT:
+        case WM_SETFONT: {
             font_ = reinterpret_cast<HFONT>(wParam);
+            // Selected at once, so the font it replaces does not stay selected in the device context.
+            HDC dc = GetDC(handle_);
+            SelectObject(dc, font_ ? font_ : GetStockObject(SYSTEM_FONT));
+            ReleaseDC(handle_, dc);
             if (LOWORD(lParam)) InvalidateRect(handle_, nullptr, FALSE);
             return 0;
+        }
         case WM_GETFONT:
             return reinterpret_cast<LRESULT>(font_);
         case WM_ERASEBKGND:
