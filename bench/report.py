@@ -50,7 +50,9 @@ def main(path):
     rounds = rows["shipped"]
     out = []
     add = out.append
-    add(f"Shipped payload: {len(rounds)} interleaved rounds; each ratio is the median of the per-round ratios.")
+    failed = sum(1 for r in rounds for key in r if key.endswith("_failed"))
+    add(f"Shipped payload: {len(rounds)} interleaved rounds; each ratio is the median of the per-round ratios"
+        f"{f'; {failed} failed measurements left out (see scripts/bench.sh output)' if failed else ''}.")
     add("")
     add("| measure | figure | target | verdict |")
     add("|---|---|---|---|")

@@ -48,6 +48,7 @@ int wmain(int argc, wchar_t** argv) {
     QueryPerformanceCounter(&start);
     std::wstring command = L"\"" + std::wstring(argv[1]) + L"\"";
     if (!CreateProcessW(argv[1], command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+        std::printf("cannot start (error %lu)\n", GetLastError());
         return 1;
     }
     Search search{info.dwProcessId, argv[2], argc == 4 ? argv[3] : nullptr, false};
@@ -59,7 +60,10 @@ int wmain(int argc, wchar_t** argv) {
     if (WaitForSingleObject(info.hProcess, 10000) != WAIT_OBJECT_0) TerminateProcess(info.hProcess, 1);
     CloseHandle(info.hThread);
     CloseHandle(info.hProcess);
-    if (!search.found) return 1;
+    if (!search.found) {
+        std::printf("no visible window of its class\n");
+        return 1;
+    }
     std::printf("window_ms=%.3f\n",
                 1000.0 * static_cast<double>(now.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart));
     return 0;

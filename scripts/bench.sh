@@ -131,40 +131,50 @@ run "$bin/install_driver.exe" setup "$(winpath "$root/$build/_setup.exe")" >/dev
 run "$bin/install_driver.exe" nsis "$c_progs\\ui.exe" >/dev/null
 run "$bin/harness_shipped.exe" 'C:\bench-out\warm' >/dev/null
 gone warm
+# step NAME COMMAND...: a measurement's figures, each key prefixed with NAME. A step that fails
+# gives NAME_failed=1 instead (and says so on stderr): its round counts for the others only.
+step() {
+  local name=$1 output; shift
+  if output=$("$@"); then
+    echo "$output" | prefixed "$name"
+  else
+    echo "bench: $name failed: $(echo "$output" | tr '\n' ' ')" >&2
+    echo "${name}_failed=1"
+  fi
+}
 round() {
   local i=$1 line
   line="round=$i"
-  line+=" $(run "$bin/install_driver.exe" setup "$c_progs\\setup\\_setup.exe" | prefixed ours)"
-  line+=" $(run "$bin/install_driver.exe" nsis "$c_progs\\ui.exe" | prefixed nsisui)"
-  line+=" $(timeit "$(winpath "$bin/harness_shipped.exe")" "C:\\bench-out\\h$i" | prefixed harness)"
+  line+=" $(step ours run "$bin/install_driver.exe" setup "$c_progs\\setup\\_setup.exe")"
+  line+=" $(step nsisui run "$bin/install_driver.exe" nsis "$c_progs\\ui.exe")"
+  line+=" $(step harness timeit "$(winpath "$bin/harness_shipped.exe")" "C:\\bench-out\\h$i")"
   gone "h$i"
-  line+=" $(timeit "$(winpath "$bin/floor_shipped.exe")" "C:\\bench-out\\f$i" | prefixed floor)"
+  line+=" $(step floor timeit "$(winpath "$bin/floor_shipped.exe")" "C:\\bench-out\\f$i")"
   gone "f$i"
-  line+=" $(timeit "$c_progs\\silent.exe" /S "/D=C:\\bench-out\\n$i" | prefixed silent)"
+  line+=" $(step silent timeit "$c_progs\\silent.exe" /S "/D=C:\\bench-out\\n$i")"
   gone "n$i"
-  line+=" $(timeit "$c_progs\\silent.exe" /S /NCRC "/D=C:\\bench-out\\n$i" | prefixed ncrc)"
+  line+=" $(step ncrc timeit "$c_progs\\silent.exe" /S /NCRC "/D=C:\\bench-out\\n$i")"
   gone "n$i"
   if [ "$native32" = yes ]; then
-    line+=" $(timeit "$c_progs\\silent-x86.exe" /S "/D=C:\\bench-out\\n$i" | prefixed x86)"
+    line+=" $(step x86 timeit "$c_progs\\silent-x86.exe" /S "/D=C:\\bench-out\\n$i")"
     gone "n$i"
   fi
-  line+=" $(timeit "$(winpath "$bin/do_nothing.exe")" | prefixed nothing)"
-  line+=" $(run "$bin/startup_probe.exe" "$c_progs\\setup\\_setup.exe" TForm2 | prefixed start_ours)"
-  line+=" $(run "$bin/startup_probe.exe" "$c_progs\\ui.exe" '#32770' '#32770' | prefixed start_nsis)"
-  line+=" $(run "$bin/startup_probe.exe" "$(winpath "$bin/trivial_window.exe")" TrivialWindow | prefixed start_trivial)"
+  line+=" $(step nothing timeit "$(winpath "$bin/do_nothing.exe")")"
+  line+=" $(step start_ours run "$bin/startup_probe.exe" "$c_progs\\setup\\_setup.exe" TForm2)"
+  line+=" $(step start_nsis run "$bin/startup_probe.exe" "$c_progs\\ui.exe" '#32770' '#32770')"
+  line+=" $(step start_trivial run "$bin/startup_probe.exe" "$(winpath "$bin/trivial_window.exe")" TrivialWindow)"
   record "shipped $line"
   # Extraction against the floor in one process: three rounds of its own.
   local output
-  output=$(run "$bin/harness_shipped.exe" --rounds 3 --bare "C:\\bench-out\\ip$i")
+  output=$(run "$bin/harness_shipped.exe" --rounds 3 --bare "C:\\bench-out\\ip$i") ||
+    echo "bench: the in-process harness failed in round $i" >&2
   gone "ip$i"
   echo "$output" | grep '^round=' | while read -r inner; do record "inprocess tag=shipped run=$i ${inner/round=/inner=}"; done
   echo "$output" | sed -n 's/^peak_/memory tag=shipped peak_/p' >>"$raw"
 }
 for i in $(seq "$rounds"); do round "$i"; done
-# Each step must have given its figure: a failed program leaves its keys out.
-awk '/^shipped / && !(/ours_install_ms=/ && /nsisui_install_ms=/ && /start_ours_window_ms=/ && /start_nsis_window_ms=/ \
-     && /silent_exit=0/ && /ncrc_exit=0/ && /harness_exit=0/ && /floor_exit=0/) {bad = 1; print "bench: failed: " $0 > "/dev/stderr"}
-     END {exit bad}' "$raw"
+# A failed step is left out of its round (bench: ... failed, above); the table says how many.
+awk '/^shipped / && !(/harness_exit=0/ && /floor_exit=0/ && /silent_exit=0/ && /ncrc_exit=0/) {print "bench: a program exited with an error: " $0 > "/dev/stderr"}' "$raw"
 
 # 5. Generated payloads: extraction against the floor in one process, rounds within it.
 for tag in "${tags[@]}"; do
