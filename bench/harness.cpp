@@ -9,7 +9,7 @@
 //       (its font realised), every page of the payload is read once, and one file is extracted
 //       and written the floor's way. Each round then extracts into a fresh folder with the gauge
 //       on screen, writes the floor into another, and with --bare also extracts on a gauge that
-//       has no window (no repaints); the order alternates from round to round. Each folder is
+//       has no window (no repaints); the steps take turns at going first. Each folder is
 //       made before the clock starts (the installation makes its target first) and removed
 //       after it stops. Prints one line per round: extract_ms, write_ms, bare_ms, and delete_ms:
 //       deleting file.lst after the floor's writes, which the extraction does as designed.
@@ -107,12 +107,14 @@ public:
     bool Run(int round, bool bare) {
         double extract = 0, write = 0, deleteMs = 0, bareMs = 0;
         bool ok = true;
-        for (int step = 0; step < 3; ++step) {
-            // Round 1 extracts first, round 2 writes the floor first, and so on.
-            int what = round % 2 ? step : 2 - step;
+        // The steps take turns at going first, so each runs as often in each place of a round: the
+        // file system is slower right after a removal, and its stalls come in bursts.
+        const int steps = bare ? 3 : 2;
+        for (int step = 0; step < steps; ++step) {
+            int what = (step + round) % steps;
             if (what == 0) ok = Extract(host_.Gauge, extract) && ok;
             if (what == 1) ok = Floor(write, deleteMs) && ok;
-            if (what == 2 && bare) {
+            if (what == 2) {
                 TGauge unpainted;
                 ok = Extract(unpainted, bareMs) && ok;
             }

@@ -11,7 +11,7 @@
 # taken within the rounds, so the machine's load swings fall on both sides of a ratio alike.
 #   T42_BENCH_ROUNDS rounds of the shipped payload (default 20)
 #   T42_BENCH_RUNS   rounds of each generated payload (default 5); payloads of over 2,000 files
-#                    or 64 MiB get 3, over 20,000 files 1
+#                    get 3, over 20,000 files 1, over 64 MiB twice as many less one
 #   T42_BENCH_SCALES generated payloads, "COUNT:SIZE;..." (see bench/CMakeLists.txt)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -183,9 +183,13 @@ for tag in "${tags[@]}"; do
   bytes=$(payload_bytes "$dir")
   files=$(payload_files "$dir")
   # Creating a file under Wine reads through its whole folder (names are matched without regard
-  # to case), so tens of thousands of files take many minutes a round: fewer rounds there.
-  if [ "$files" -gt 20000 ]; then n=1; elif [ "$bytes" -gt $((64 << 20)) ] || [ "$files" -gt 2000 ]; then
+  # to case), so tens of thousands of files take many minutes a round: fewer rounds there. Large
+  # files take seconds, but this machine's disk stalls a write now and then for a second or
+  # two: more rounds there.
+  if [ "$files" -gt 20000 ]; then n=1; elif [ "$files" -gt 2000 ]; then
     n=$((runs < 3 ? runs : 3))
+  elif [ "$bytes" -gt $((64 << 20)) ]; then
+    n=$((runs * 2 - 1))
   fi
   echo "bench: payload $tag ($n rounds) $(date +%T)"
   record "payload tag=$tag files=$files bytes=$bytes"
