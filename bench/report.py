@@ -117,6 +117,8 @@ def main(path):
             "tag": tag, "files": int(p["files"]), "bytes": p["bytes"], "rounds": len(runs),
             "ms": median([r["extract_ms"] for r in runs]), "floor_ms": median([r["write_ms"] for r in runs]),
             "ratio": ratio(runs, "extract_ms", "write_ms"),
+            "with_delete": median([r["extract_ms"] / (r["write_ms"] + r["delete_ms"]) for r in runs
+                                   if isinstance(r.get("delete_ms"), float)]),
             "private": max(r["peak_private"] for r in memory[tag]), "ws": max(r["peak_ws"] for r in memory[tag]),
             "image": images.get(tag, 0.0), "build": builds.get(tag),
         })
@@ -126,6 +128,8 @@ def main(path):
         add(f"| extraction ÷ floor in one process, from 1,000 files and the large payloads "
             f"({', '.join(s['tag'] for s in sorted(held, key=lambda s: (s['bytes'] / s['files'] > 4 * KIB, s['bytes'])))}) | "
             f"{min(s['ratio'] for s in held):.2f}-{worst:.2f}× | ≤ 1.10× | {verdict(worst <= 1.10)} |")
+        add(f"| (the same ÷ floor and deletion of file.lst) | {min(s['with_delete'] for s in held):.2f}-"
+            f"{max(s['with_delete'] for s in held):.2f}× | | |")
     # Wine reads an image whose sections are not page-aligned in the file (MinGW aligns them to
     # 512 bytes) into private memory: the harness's image is counted in its private bytes.
     worst = max(scale, key=lambda s: s["private"] - s["image"])
@@ -146,14 +150,14 @@ def main(path):
         f"{(nsis['ui'] - nsis['payload']) / KIB:.1f} KiB | | |")
 
     add("")
-    add("| payload | files | MiB | rounds | extract (median) | floor | ÷ floor | per file | per MiB | peak private "
+    add("| payload | files | MiB | rounds | extract (median) | floor | ÷ floor | ÷ floor and deletion | per file | per MiB | peak private "
         "| peak working set | image | resource build |")
-    add("|---|---|---|---|---|---|---|---|---|---|---|---|---|")
+    add("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|")
     for s in sorted(scale, key=lambda s: (s["bytes"] / s["files"] > 4 * KIB, s["files"], s["bytes"])):
         build = s["build"]
         build_text = f"{build:.0f} s" if isinstance(build, float) and build == build else "-"
         add(f"| {s['tag']} | {s['files']} | {s['bytes'] / MIB:.1f} | {s['rounds']} | {s['ms']:.1f} ms | "
-            f"{s['floor_ms']:.1f} ms | {s['ratio']:.2f}× | {s['ms'] / s['files'] * 1000:.0f} µs | "
+            f"{s['floor_ms']:.1f} ms | {s['ratio']:.2f}× | {s['with_delete']:.2f}× | {s['ms'] / s['files'] * 1000:.0f} µs | "
             f"{s['ms'] / (s['bytes'] / MIB):.2f} ms | {s['private'] / MIB:.1f} MiB | {s['ws'] / MIB:.1f} MiB | "
             f"{s['image'] / MIB:.1f} MiB | {build_text} |")
 
