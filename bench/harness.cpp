@@ -1,14 +1,29 @@
-// The installer's hot path as a whole process: ExtractAllFiles and the English language rules
-// on a hidden gauge, with the payload embedded in this program exactly as in _setup.exe.
-// Prints its own figures: extraction and rules time, peak private bytes and working set.
+// The installer's hot path, with the payload embedded in this program exactly as in _setup.exe.
+//
+//   harness TARGET_FOLDER
+//       As a whole process: ExtractAllFiles and the English language rules on a gauge in a hidden
+//       window. Prints the extraction and rules times.
+//   harness --rounds N [--bare] WORK_FOLDER
+//       Extraction against the write floor (WriteFloor.h) in one process, same files, N rounds.
+//       First-use costs are paid before the first round: the gauge's window is shown and painted
+//       (its font realised), every page of the payload is read once, and one file is extracted
+//       and written the floor's way. Each round then extracts into a fresh folder with the gauge
+//       on screen, writes the floor into another, and with --bare also extracts on a gauge that
+//       has no window (no repaints); the steps take turns at going first. Each folder is
+//       made before the clock starts (the installation makes its target first) and removed
+//       after it stops. Prints one line per round: extract_ms, write_ms, bare_ms, and delete_ms:
+//       deleting file.lst after the floor's writes, which the extraction does as designed.
+// Both print the peak private bytes and working set at the end.
 #include <windows.h>
 // After windows.h, which it needs.
 #include <psapi.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "bench/Clock.h"
+#include "bench/WriteFloor.h"
 #include "tools/Extract.h"
 #include "tools/LanguageVariant.h"
 #include "ui/Form.h"
@@ -16,43 +31,165 @@
 
 namespace {
 
-class HiddenHost : public TForm {
+// A window with a gauge set up as the main window's G1.
+class GaugeHost : public TForm {
 public:
-    HiddenHost() {
+    GaugeHost() {
         CreateForm(L"BenchHost", 300, 40, TBorderStyle::Single, nullptr, nullptr);
         Gauge.Create(*this, 1, {0, 0, 289, 14}, true);
+        Gauge.SetFont(TFontSpec{L"MS Sans Serif", 11, true, false, RGB(255, 255, 255)});
+        Gauge.SetBackColor(GetSysColor(COLOR_BTNFACE));
+        Gauge.SetForeColor(GetSysColor(COLOR_ACTIVECAPTION));
     }
     TGauge Gauge;
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    // "--no-gauge-window": a gauge without a window, which never paints; tells the cost of the
-    // repaint at each whole percent apart from the extraction's own.
-    bool windowless = argc == 3 && std::string(argv[2]) == "--no-gauge-window";
-    if (argc != 2 && !windowless) {
-        std::fprintf(stderr, "usage: harness TARGET_FOLDER [--no-gauge-window]\n");
-        return 2;
-    }
-    std::string target = argv[1];
-    CreateDirectoryA(target.c_str(), nullptr);
-    HiddenHost host;
-
-    LARGE_INTEGER start, extracted, done;
-    QueryPerformanceCounter(&start);
-    TGauge unpainted;
-    bool ok = ExtractAllFiles(target, windowless ? unpainted : host.Gauge);
-    QueryPerformanceCounter(&extracted);
-    int result = ApplyLanguageVariant(1, target, ok ? 1 : -333);
-    QueryPerformanceCounter(&done);
-
+void PrintMemory() {
     PROCESS_MEMORY_COUNTERS memory{};
     memory.cb = sizeof(memory);
     GetProcessMemoryInfo(GetCurrentProcess(), &memory, sizeof(memory));
-    std::printf("extract_ms=%.3f rules_ms=%.3f result=%d peak_private=%lu peak_ws=%lu\n",
-                Milliseconds(start, extracted), Milliseconds(extracted, done), result,
-                static_cast<unsigned long>(memory.PeakPagefileUsage),
+    std::printf("peak_private=%lu peak_ws=%lu\n", static_cast<unsigned long>(memory.PeakPagefileUsage),
                 static_cast<unsigned long>(memory.PeakWorkingSetSize));
+}
+
+void Pump() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+}
+
+int WholeProcess(const std::string& target) {
+    CreateDirectoryA(target.c_str(), nullptr);
+    GaugeHost host;
+
+    LARGE_INTEGER start, extracted, done;
+    QueryPerformanceCounter(&start);
+    bool ok = ExtractAllFiles(target, host.Gauge);
+    QueryPerformanceCounter(&extracted);
+    int result = ApplyLanguageVariant(1, target, ok ? 1 : -333);
+    QueryPerformanceCounter(&done);
+    std::printf("extract_ms=%.3f rules_ms=%.3f result=%d ", Milliseconds(start, extracted),
+                Milliseconds(extracted, done), result);
+    PrintMemory();
     return ok ? 0 : 1;
+}
+
+// Reads one byte of every page of the payload, so no round pays for first reading it.
+unsigned TouchPayload(const std::vector<FloorItem>& items) {
+    unsigned sum = 0;
+    for (const FloorItem& item : items) {
+        for (DWORD at = 0; at < item.size; at += 4096) sum += static_cast<unsigned char>(item.data[at]);
+    }
+    return sum;
+}
+
+class Rounds {
+public:
+    Rounds(const std::string& work, std::vector<FloorItem> items)
+        : work_(work), items_(std::move(items)), folders_(FloorFolders(items_)) {}
+
+    // First-use costs, outside every round.
+    void WarmUp() {
+        host_.Show();
+        Pump();
+        host_.Gauge.SetMaxValue(1);
+        host_.Gauge.SetProgress(1);
+        host_.Gauge.SetProgress(0);
+        std::printf("touched=%u ", TouchPayload(items_));
+        std::string base = Fresh("warm");
+        ExtractResourceFile(OwnModule(), base, ResourceNameFor(items_[0].line), items_[0].line);
+        std::vector<FloorItem> first(items_.begin(), items_.begin() + 1);
+        RemoveWritten(base, first, FloorFolders(first));
+        base = Fresh("warm");
+        WriteFloor(base, first, FloorFolders(first));
+        RemoveWritten(base, first, FloorFolders(first));
+    }
+
+    bool Run(int round, bool bare) {
+        double extract = 0, write = 0, deleteMs = 0, bareMs = 0;
+        bool ok = true;
+        // The steps take turns at going first, so each runs as often in each place of a round: the
+        // file system is slower right after a removal, and its stalls come in bursts.
+        const int steps = bare ? 3 : 2;
+        for (int step = 0; step < steps; ++step) {
+            int what = (step + round) % steps;
+            if (what == 0) ok = Extract(host_.Gauge, extract) && ok;
+            if (what == 1) ok = Floor(write, deleteMs) && ok;
+            if (what == 2) {
+                TGauge unpainted;
+                ok = Extract(unpainted, bareMs) && ok;
+            }
+        }
+        std::printf("round=%d extract_ms=%.3f write_ms=%.3f delete_ms=%.3f", round, extract, write, deleteMs);
+        if (bare) std::printf(" bare_ms=%.3f", bareMs);
+        std::printf("\n");
+        std::fflush(stdout);
+        return ok;
+    }
+
+private:
+    std::string Fresh(const char* tag) {
+        std::string folder = work_ + "\\" + tag + std::to_string(++made_);
+        CreateDirectoryA(folder.c_str(), nullptr);
+        return folder + "\\";
+    }
+
+    bool Extract(TGauge& gauge, double& ms) {
+        std::string base = Fresh("e");
+        std::string target = base.substr(0, base.size() - 1);
+        LARGE_INTEGER start, done;
+        QueryPerformanceCounter(&start);
+        bool ok = ExtractAllFiles(target, gauge);
+        QueryPerformanceCounter(&done);
+        ms = Milliseconds(start, done);
+        Pump();
+        RemoveWritten(base, items_, folders_);
+        return ok;
+    }
+
+    // The floor's writes, then, timed apart, the one step the design adds that costs as much as a
+    // file: deleting the manifest's own copy.
+    bool Floor(double& ms, double& deleteMs) {
+        std::string base = Fresh("f");
+        LARGE_INTEGER start, done, deleted;
+        QueryPerformanceCounter(&start);
+        bool ok = WriteFloor(base, items_, folders_);
+        QueryPerformanceCounter(&done);
+        DeleteFileA((base + "file.lst").c_str());
+        QueryPerformanceCounter(&deleted);
+        ms = Milliseconds(start, done);
+        deleteMs = Milliseconds(done, deleted);
+        RemoveWritten(base, items_, folders_);
+        return ok;
+    }
+
+    GaugeHost host_;
+    std::string work_;
+    std::vector<FloorItem> items_;
+    std::vector<std::string> folders_;
+    int made_ = 0;
+};
+
+int InProcess(int rounds, bool bare, const std::string& work) {
+    CreateDirectoryA(work.c_str(), nullptr);
+    std::vector<FloorItem> items = FloorItems(OwnModule());
+    if (items.empty()) return 1;
+    Rounds bench(work, std::move(items));
+    bench.WarmUp();
+    std::printf("\n");
+    bool ok = true;
+    for (int round = 1; round <= rounds; ++round) ok = bench.Run(round, bare) && ok;
+    PrintMemory();
+    return ok ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 2) return WholeProcess(argv[1]);
+    if ((argc == 4 || argc == 5) && std::string(argv[1]) == "--rounds") {
+        bool bare = argc == 5 && std::string(argv[3]) == "--bare";
+        return InProcess(std::atoi(argv[2]), bare, argv[argc - 1]);
+    }
+    std::fprintf(stderr, "usage: harness TARGET_FOLDER | harness --rounds N [--bare] WORK_FOLDER\n");
+    return 2;
 }

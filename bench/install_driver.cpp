@@ -1,8 +1,14 @@
-// One English installation through the real setup program, driven like a user: the setup
-// program copied into a fresh folder beside a t42.ini naming a fresh target; English, Next, the
-// licence accepted; then No to the shortcuts and OK. Prints the milliseconds from the Next click
-// (licence dialog included) and from the licence's OK click to the success text.
-// Usage: install_driver SETUP_EXE
+// One English installation through a real installer's UI, driven like a user with the driver the
+// UI tests use. Each installer is started in a fresh folder with a fresh target folder; the clock
+// runs from the click that starts the installation to the state that tells the user it is done.
+//
+//   install_driver setup SETUP_EXE      ours, beside a t42.ini naming the target: English, Next,
+//       the licence accepted; then No to the shortcuts and OK. Prints next_ms (from the Next
+//       click, licence dialog included) and install_ms (from the licence's OK click), both to the
+//       success text.
+//   install_driver nsis INSTALLER_EXE   the NSIS peer with its Modern UI pages, the target given
+//       with /D=: I Agree, then Install; then Close. Prints install_ms: from the Install click to
+//       the install-files page's completed state (its Close button enabled, "Completed" shown).
 #include <windows.h>
 
 #include <cstdio>
@@ -14,6 +20,13 @@
 namespace {
 
 const char kLocalesKey[] = "SOFTWARE\\Borland\\Locales";
+const DWORD kInstallTimeout = 600000;
+
+// The NSIS window: one dialog whose pages are a child dialog; its buttons are the dialog's own.
+const int kNsisNext = 1;          // I Agree, Install, Close
+const int kNsisPage = 1018;       // the current page
+const int kNsisDirectory = 1019;  // the directory page's folder field
+const int kNsisStatus = 1006;     // the install-files page's status text
 
 double Since(LARGE_INTEGER from) {
     LARGE_INTEGER now, frequency;
@@ -27,13 +40,21 @@ int Fail(const char* what) {
     return 1;
 }
 
-}  // namespace
+// Polls tightly: the time to the completed state is what is measured.
+template <class Condition>
+bool Poll(Condition condition) {
+    DWORD start = GetTickCount();
+    while (!condition()) {
+        if (GetTickCount() - start > kInstallTimeout) return false;
+        Sleep(1);
+    }
+    return true;
+}
 
-int main(int argc, char** argv) {
-    if (argc != 2) return Fail("usage: install_driver SETUP_EXE");
+int InstallOurs(const std::string& setupExe) {
     driver::TempDir dir("bench-install");
     const std::string target = dir / "target";
-    driver::CopyFileTo(argv[1], dir / "_setup.exe");
+    driver::CopyFileTo(setupExe, dir / "_setup.exe");
     driver::WriteFile(dir / "t42.ini", "[T42setup]\r\npath=" + target + "\r\n");
 
     int status = 0;
@@ -56,11 +77,16 @@ int main(int argc, char** argv) {
         if (!driver::WaitFor([&] { return driver::Enabled(ok); })) return Fail("licence OK stays disabled");
         QueryPerformanceCounter(&accepted);
         driver::Click(ok);
-        // The GUI thread answers only between files and once the text is set: poll tightly.
-        DWORD start = GetTickCount();
-        while (driver::Text(memo).find(L"installed successfully") == std::wstring::npos) {
-            if (GetTickCount() - start > 600000) return Fail("no success text");
-            Sleep(1);
+        // The GUI thread answers only between files and once the text is set.
+        std::wstring text;
+        Poll([&] {
+            text = driver::Text(memo);
+            return text.find(L"installed successfully") != std::wstring::npos ||
+                   text.find(L"Setup failed.") != std::wstring::npos;
+        });
+        if (text.find(L"installed successfully") == std::wstring::npos) {
+            std::fprintf(stderr, "install_driver: the welcome text reads: %s\n", driver::Narrow(text).c_str());
+            return Fail("no success text");
         }
         double fromNext = Since(next), fromAccept = Since(accepted);
 
@@ -71,7 +97,7 @@ int main(int argc, char** argv) {
         if (!driver::WaitFor([&] { return driver::Visible(done); })) return Fail("no OK button");
         driver::Click(done);
         if (!process.WaitExit(10000)) status = Fail("the setup program did not end");
-        std::printf("next_ms=%.3f accept_ms=%.3f\n", fromNext, fromAccept);
+        std::printf("next_ms=%.3f install_ms=%.3f\n", fromNext, fromAccept);
     }
     HKEY key;
     if (RegOpenKeyExA(HKEY_CURRENT_USER, kLocalesKey, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
@@ -79,4 +105,67 @@ int main(int argc, char** argv) {
         RegCloseKey(key);
     }
     return status;
+}
+
+HWND NsisPage(HWND window) { return FindWindowExW(window, nullptr, L"#32770", nullptr); }
+
+// The control of the current page, or null.
+HWND NsisControl(HWND window, int controlId) {
+    HWND page = NsisPage(window);
+    return page ? GetDlgItem(page, controlId) : nullptr;
+}
+
+// Waits until the page that holds the control shows.
+bool WaitPage(HWND window, int controlId) {
+    return driver::WaitFor([&] {
+        HWND control = NsisControl(window, controlId);
+        return control && driver::Visible(control);
+    });
+}
+
+int InstallNsis(const std::string& installerExe) {
+    driver::TempDir dir("bench-nsis");
+    const std::string target = dir / "target";
+    // /D= must come last and unquoted.
+    driver::Process process(installerExe, dir.Path(), "/D=" + target);
+    HWND window = driver::WaitWindow(process, L"#32770");
+    if (!window) return Fail("no installer window");
+    HWND next = GetDlgItem(window, kNsisNext);
+    if (!driver::WaitFor(
+            [&] { return NsisPage(window) && driver::Visible(NsisPage(window)) && driver::Enabled(next); })) {
+        return Fail("no licence page");
+    }
+    driver::Click(next);  // I Agree
+    if (!WaitPage(window, kNsisDirectory)) return Fail("no directory page");
+    if (driver::Text(NsisControl(window, kNsisDirectory)) != driver::Widen(target)) {
+        return Fail("the directory page shows another folder");
+    }
+    if (!driver::WaitFor([&] { return driver::Enabled(next); })) return Fail("Install stays disabled");
+
+    LARGE_INTEGER install;
+    QueryPerformanceCounter(&install);
+    driver::Click(next);  // Install
+    // The installation runs in a thread of its own; the dialog answers throughout.
+    bool completed = Poll([&] {
+        HWND status = NsisControl(window, kNsisStatus);
+        return driver::Enabled(next) && driver::Text(next) == L"&Close" && status &&
+               driver::Text(status) == L"Completed";
+    });
+    if (!completed) return Fail("no completed state");
+    double took = Since(install);
+    if (!driver::FileExists(target + "\\file.lst")) return Fail("nothing installed");
+
+    driver::Click(next);  // Close
+    if (!process.WaitExit(10000)) return Fail("the installer did not end");
+    std::printf("install_ms=%.3f\n", took);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string mode = argc == 3 ? argv[1] : "";
+    if (mode == "setup") return InstallOurs(argv[2]);
+    if (mode == "nsis") return InstallNsis(argv[2]);
+    return Fail("usage: install_driver setup SETUP_EXE | install_driver nsis INSTALLER_EXE");
 }

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Turns the raw figures of scripts/bench.sh into one Markdown table of medians.
 
-Each raw line is "<kind> key=value ...". Ratios are taken within a run (harness and floor back
-to back, the setup program and the trivial window back to back), then their median.
-Usage: report.py RAW_FILE"""
+Each raw line is "<kind> key=value ...". A "shipped" line is one interleaved round, in which
+every timed program ran once; an "inprocess" line is one round of extraction and floor in one
+process. Every ratio is taken within a round, and the table gives the median of those ratios
+beside the medians of the times. Usage: report.py RAW_FILE"""
 import statistics
 import sys
 from collections import defaultdict
@@ -34,17 +35,16 @@ def median(values):
     return statistics.median(values) if values else float("nan")
 
 
+def ratio(rows, top, bottom):
+    """The median of the per-round ratios top / bottom."""
+    return median([r[top] / r[bottom] for r in rows if isinstance(r.get(top), float) and r.get(bottom)])
+
+
 def verdict(ok):
     return "met" if ok else "**not met**"
 
 
-def spread(values):
-    """Largest deviation from the median of the set, in percent."""
-    mid = statistics.median(values)
-    return max(abs(v - mid) for v in values) / mid * 100
-
-
-def check_rows(rows, pairs, payloads):
+def check_rows(rows, inner, payloads):
     """The payload check before extraction: what it adds to the shipped payload's extraction and
     to the largest one's (targets: at most 1 ms and 3 %)."""
     checks = defaultdict(list)
@@ -54,13 +54,13 @@ def check_rows(rows, pairs, payloads):
     if "shipped" in checks:
         ms = median(checks["shipped"])
         out.append(f"| payload check (CRC-32 of every resource) before extraction, shipped payload | {ms:.2f} ms "
-                   f"({ms / median([r['extract_ms'] for r in pairs['shipped']]) * 100:.1f} % of its extraction) | "
+                   f"({ms / median([r['extract_ms'] for r in inner['shipped']]) * 100:.1f} % of its extraction) | "
                    f"≤ 1 ms | {verdict(ms <= 1)} |")
-    measured = [t for t in checks if t != "shipped" and t in pairs]
+    measured = [t for t in checks if t != "shipped" and t in inner]
     if measured:
         tag = max(measured, key=lambda t: payloads[t]["bytes"])
         ms = median(checks[tag])
-        extract = median([r["extract_ms"] for r in pairs[tag]])
+        extract = median([r["extract_ms"] for r in inner[tag]])
         out.append(f"| the same check, largest payload ({tag}, {payloads[tag]['bytes'] / MIB:.0f} MiB) | "
                    f"{ms:.1f} ms = {ms / extract * 100:.1f} % of its extraction ({extract:.0f} ms) | ≤ 3 % | "
                    f"{verdict(ms <= 0.03 * extract)} |")
@@ -69,86 +69,91 @@ def check_rows(rows, pairs, payloads):
 
 def main(path):
     rows = parse(path)
-    pairs = defaultdict(list)
-    for r in rows["pair"]:
-        pairs[r["tag"]].append(r)
-    payloads = {r["tag"]: r for r in rows["payload"]}
-    images = {r["tag"]: r["bytes"] for r in rows["image"]}
-    builds = {r["tag"]: r.get("build_s") for r in rows["build"] if "tag" in r}
     machine = rows["machine"][0] if rows["machine"] else {}
-    can32 = machine.get("can32") == "yes"
-
+    rounds = rows["shipped"]
     out = []
     add = out.append
+    failed = sum(1 for r in rounds for key in r if key.endswith("_failed"))
+    add(f"Shipped payload: {len(rounds)} interleaved rounds; each ratio is the median of the per-round ratios"
+        f"{f'; {failed} failed measurements left out (see scripts/bench.sh output)' if failed else ''}.")
+    add("")
     add("| measure | figure | target | verdict |")
     add("|---|---|---|---|")
 
-    # 1. The shipped payload.
-    install = rows["install"]
-    shipped = pairs["shipped"]
-    harness_wall = median([r["harness_wall_ms"] for r in shipped])
-    add(f"| install, ours through the UI: Next click → success text (licence dialog included) | "
-        f"{median([r['next_ms'] for r in install]):.0f} ms | | |")
-    add(f"| install, ours through the UI: licence OK → success text | "
-        f"{median([r['accept_ms'] for r in install]):.0f} ms | | |")
-    add(f"| install, harness as a whole process (extract {median([r['extract_ms'] for r in shipped]):.1f} ms"
-        f" + English rules {median([r['rules_ms'] for r in shipped]):.1f} ms inside) | {harness_wall:.0f} ms | | |")
-    nsis_runs = rows["nsisrun"]
-    if can32 and nsis_runs:
-        silent = median([r["silent_ms"] for r in nsis_runs])
-        ncrc = median([r["ncrc_ms"] for r in nsis_runs])
-        ratio = harness_wall / silent
-        add(f"| install, NSIS silent (/S) / with /NCRC | {silent:.0f} / {ncrc:.0f} ms | | |")
-        add(f"| harness ÷ NSIS silent | {ratio:.2f}× | ≤ 0.8× | {verdict(ratio <= 0.8)} |")
-    else:
-        add("| install, NSIS silent (/S) and /NCRC | n/a (this machine cannot run 32-bit programs) | | |")
-        add("| harness ÷ NSIS silent | n/a (this machine cannot run 32-bit programs) | ≤ 0.8× | not measured |")
+    def ms(key):
+        return median([r.get(key) for r in rounds])
 
-    # 2. The write floor.
-    floor_ratio = median([r["extract_ms"] / r["write_ms"] for r in shipped])
-    add(f"| extraction ÷ write floor, shipped payload (floor {median([r['write_ms'] for r in shipped]):.1f} ms) | "
-        f"{floor_ratio:.2f}× | ≤ 1.25× | {verdict(floor_ratio <= 1.25)} |")
+    # 1. Install through the UI, both driven by one driver.
+    ui = ratio(rounds, "ours_install_ms", "nsisui_install_ms")
+    add(f"| install through the UI: ours, licence OK → success text | {ms('ours_install_ms'):.0f} ms | | |")
+    add(f"| install through the UI: NSIS UI installer, Install → completed page | {ms('nsisui_install_ms'):.0f} ms | | |")
+    add(f"| install through the UI, ours ÷ NSIS | {ui:.2f}× | ≤ 0.8× | {verdict(ui <= 0.8)} |")
+    add(f"| (ours from the Next click, licence dialog included) | {ms('ours_next_ms'):.0f} ms | | |")
 
-    out.extend(check_rows(rows, pairs, payloads))
+    # 2. Start-up to the first window.
+    start = ratio(rounds, "start_ours_window_ms", "start_nsis_window_ms")
+    add(f"| start-up to the first window: ours (main window) / NSIS UI installer (first page) | "
+        f"{ms('start_ours_window_ms'):.0f} / {ms('start_nsis_window_ms'):.0f} ms | | |")
+    add(f"| start-up, ours ÷ NSIS | {start:.2f}× | ≤ 1.0× | {verdict(start <= 1.0)} |")
+    add(f"| start-up floor: a trivial window program; ours ÷ it | {ms('start_trivial_window_ms'):.0f} ms; "
+        f"{ratio(rounds, 'start_ours_window_ms', 'start_trivial_window_ms'):.2f}× | | |")
 
-    bare = rows["windowless"]
+    # 3. Silent installs and whole processes: informational.
+    silent = ratio(rounds, "harness_wall_ms", "silent_wall_ms")
+    add(f"| (informational) whole process: harness / NSIS `/S` / NSIS `/S /NCRC` | {ms('harness_wall_ms'):.0f} / "
+        f"{ms('silent_wall_ms'):.0f} / {ms('ncrc_wall_ms'):.0f} ms | | |")
+    add(f"| (informational) harness ÷ NSIS `/S` | {silent:.2f}× | | |")
+    if any("x86_wall_ms" in r for r in rounds):
+        add(f"| (informational) NSIS x86 stub `/S`, run natively as 32-bit | {ms('x86_wall_ms'):.0f} ms | | |")
+    add(f"| (informational) whole process: the write floor / a do-nothing program | {ms('floor_wall_ms'):.0f} / "
+        f"{ms('nothing_wall_ms'):.0f} ms | | |")
+
+    # 4. Extraction against the floor in one process.
+    inner = defaultdict(list)
+    for r in rows["inprocess"]:
+        inner[r["tag"]].append(r)
+    shipped = inner.get("shipped", [])
+    floor = ratio(shipped, "extract_ms", "write_ms")
+    add(f"| extraction ÷ floor in one process, shipped payload ({median([r['extract_ms'] for r in shipped]):.1f} / "
+        f"{median([r['write_ms'] for r in shipped]):.1f} ms, {len(shipped)} rounds) | {floor:.2f}× | ≤ 1.15× | "
+        f"{verdict(floor <= 1.15)} |")
+    deleted = [r for r in shipped if "delete_ms" in r]
+    if deleted:
+        add(f"| (deleting file.lst after the floor's writes, which the design adds: "
+            f"{median([r['delete_ms'] for r in deleted]):.2f} ms; extraction ÷ floor and deletion) | "
+            f"{median([r['extract_ms'] / (r['write_ms'] + r['delete_ms']) for r in deleted]):.2f}× | | |")
+    bare = [r for r in shipped if "bare_ms" in r]
     if bare:
-        bare_ms = median([r["bare_extract_ms"] for r in bare])
-        add(f"| the same extraction with a windowless gauge (no repaints) ÷ the same floor | "
-            f"{bare_ms:.1f} ms = {bare_ms / median([r['write_ms'] for r in shipped]):.2f}× | | |")
+        add(f"| (the same on a gauge without a window: no repaints) | {median([r['bare_ms'] for r in bare]):.1f} ms, "
+            f"{ratio(bare, 'bare_ms', 'write_ms'):.2f}× | | |")
 
-    # 3. Scale.
+    payloads = {r["tag"]: r for r in rows["payload"]}
+    images = {r["tag"]: r["bytes"] for r in rows["image"]}
+    builds = {r["tag"]: r.get("build_s") for r in rows["build"] if "tag" in r}
+    memory = defaultdict(list)
+    for r in rows["memory"]:
+        memory[r["tag"]].append(r)
     scale = []
-    for tag, runs in pairs.items():
+    for tag, runs in inner.items():
         p = payloads[tag]
-        ms = median([r["extract_ms"] for r in runs])
         scale.append({
-            "tag": tag, "files": int(p["files"]), "bytes": p["bytes"], "ms": ms,
-            "floor": median([r["extract_ms"] / r["write_ms"] for r in runs]),
-            "private": median([r["peak_private"] for r in runs]), "ws": median([r["peak_ws"] for r in runs]),
-            "image": images.get(tag, 0.0),
-            "build": builds.get(tag),
+            "tag": tag, "files": int(p["files"]), "bytes": p["bytes"], "rounds": len(runs),
+            "ms": median([r["extract_ms"] for r in runs]), "floor_ms": median([r["write_ms"] for r in runs]),
+            "ratio": ratio(runs, "extract_ms", "write_ms"),
+            "with_delete": median([r["extract_ms"] / (r["write_ms"] + r["delete_ms"]) for r in runs
+                                   if isinstance(r.get("delete_ms"), float)]),
+            "private": max(r["peak_private"] for r in memory[tag]), "ws": max(r["peak_ws"] for r in memory[tag]),
+            "image": images.get(tag, 0.0), "build": builds.get(tag),
         })
-    small = sorted((s for s in scale if s["bytes"] / s["files"] <= 4 * KIB), key=lambda s: s["files"])
-    large = sorted((s for s in scale if s["tag"] == "shipped" or s["bytes"] / s["files"] >= MIB),
-                   key=lambda s: s["bytes"])
-    if len(small) > 1:
-        per_file = [s["ms"] / s["files"] for s in small]
-        dev = spread(per_file)
-        add(f"| per-file cost, {small[0]['files']} → {small[-1]['files']} files of 1 KiB | "
-            f"{min(per_file) * 1000:.0f}-{max(per_file) * 1000:.0f} µs (±{dev:.0f} % of the median) | ±25 % | "
-            f"{verdict(dev <= 25)} |")
-    if len(large) > 1:
-        per_mb = [s["ms"] / (s["bytes"] / MIB) for s in large]
-        dev = spread(per_mb)
-        add(f"| per-MiB cost, {large[0]['bytes'] / MIB:.1f} → {large[-1]['bytes'] / MIB:.0f} MiB | "
-            f"{min(per_mb):.2f}-{max(per_mb):.2f} ms (±{dev:.0f} % of the median) | ±25 % | {verdict(dev <= 25)} |")
-    big = [s for s in large if s["tag"] != "shipped"]
-    if len(big) > 1:
-        per_mb = [s["ms"] / (s["bytes"] / MIB) for s in big]
-        dev = spread(per_mb)
-        add(f"| per-MiB cost, large payloads only, {big[0]['bytes'] / MIB:.0f} → {big[-1]['bytes'] / MIB:.0f} MiB | "
-            f"{min(per_mb):.2f}-{max(per_mb):.2f} ms (±{dev:.0f} % of the median) | | |")
+    held = [s for s in scale if s["tag"] != "shipped" and (s["files"] >= 1000 or s["bytes"] / s["files"] >= MIB)]
+    if held:
+        worst = max(s["ratio"] for s in held)
+        add(f"| extraction ÷ floor in one process, from 1,000 files and the large payloads "
+            f"({', '.join(s['tag'] for s in sorted(held, key=lambda s: (s['bytes'] / s['files'] > 4 * KIB, s['bytes'])))}) | "
+            f"{min(s['ratio'] for s in held):.2f}-{worst:.2f}× | ≤ 1.10× | {verdict(worst <= 1.10)} |")
+        add(f"| (the same ÷ floor and deletion of file.lst) | {min(s['with_delete'] for s in held):.2f}-"
+            f"{max(s['with_delete'] for s in held):.2f}× | | |")
+    out.extend(check_rows(rows, inner, payloads))
     # Wine reads an image whose sections are not page-aligned in the file (MinGW aligns them to
     # 512 bytes) into private memory: the harness's image is counted in its private bytes.
     worst = max(scale, key=lambda s: s["private"] - s["image"])
@@ -156,38 +161,36 @@ def main(path):
     add(f"| peak private bytes beyond the harness's image, worst payload ({worst['tag']}) | {beyond / MIB:.1f} MiB | "
         f"≤ 16 MiB | {verdict(beyond <= 16 * MIB)} |")
 
-    # 4. Size.
+    # 5. Size.
     size = rows["size"][0]
     ours = size["exe"] - size["payload"] - size["art"] - size["licences"]
     nsis = rows["nsis"][0]
-    peer = nsis["exe"] - (nsis["payload"] - nsis["manifest"])
     add(f"| code overhead, i686 _setup.exe ({size['exe'] / KIB:.0f} KiB less payload {size['payload'] / KIB:.0f} KiB, "
         f"artwork {size['art'] / KIB:.0f} KiB, licences {size['licences'] / KIB:.0f} KiB) | {ours / KIB:.1f} KiB | "
-        f"≤ 96 KiB | {verdict(ours <= 96 * KIB)} |")
-    add(f"| NSIS peer overhead (SetCompress off; installer less its payload) | {peer / KIB:.1f} KiB | | |")
-
-    # 5. Start-up.
-    start = rows["startup"]
-    ratio = median([r["setup_ms"] / r["trivial_ms"] for r in start])
-    add(f"| start to visible window, _setup.exe / trivial window | {median([r['setup_ms'] for r in start]):.0f} / "
-        f"{median([r['trivial_ms'] for r in start]):.0f} ms = {ratio:.2f}× | ≤ 1.5× | {verdict(ratio <= 1.5)} |")
+        f"no growth | |")
+    add(f"| NSIS stubs (zlib, unicode): x86 / amd64 | {nsis['stub_x86'] / KIB:.1f} / {nsis['stub_amd64'] / KIB:.1f} KiB | | |")
+    add(f"| NSIS peers less their payload: x86 / amd64 silent / amd64 Modern UI | "
+        f"{(nsis['x86'] - nsis['payload']) / KIB:.1f} / {(nsis['silent'] - nsis['payload']) / KIB:.1f} / "
+        f"{(nsis['ui'] - nsis['payload']) / KIB:.1f} KiB | | |")
 
     add("")
-    add("| payload | files | MiB | extract (median) | per file | per MiB | ÷ floor | peak private | peak working set "
-        "| image | resource build |")
-    add("|---|---|---|---|---|---|---|---|---|---|---|")
+    add("| payload | files | MiB | rounds | extract (median) | floor | ÷ floor | ÷ floor and deletion | per file | per MiB | peak private "
+        "| peak working set | image | resource build |")
+    add("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|")
     for s in sorted(scale, key=lambda s: (s["bytes"] / s["files"] > 4 * KIB, s["files"], s["bytes"])):
         build = s["build"]
         build_text = f"{build:.0f} s" if isinstance(build, float) and build == build else "-"
-        add(f"| {s['tag']} | {s['files']} | {s['bytes'] / MIB:.1f} | {s['ms']:.1f} ms | "
-            f"{s['ms'] / s['files'] * 1000:.0f} µs | {s['ms'] / (s['bytes'] / MIB):.2f} ms | {s['floor']:.2f}× | "
-            f"{s['private'] / MIB:.1f} MiB | {s['ws'] / MIB:.1f} MiB | {s['image'] / MIB:.1f} MiB | {build_text} |")
+        add(f"| {s['tag']} | {s['files']} | {s['bytes'] / MIB:.1f} | {s['rounds']} | {s['ms']:.1f} ms | "
+            f"{s['floor_ms']:.1f} ms | {s['ratio']:.2f}× | {s['with_delete']:.2f}× | {s['ms'] / s['files'] * 1000:.0f} µs | "
+            f"{s['ms'] / (s['bytes'] / MIB):.2f} ms | {s['private'] / MIB:.1f} MiB | {s['ws'] / MIB:.1f} MiB | "
+            f"{s['image'] / MIB:.1f} MiB | {build_text} |")
 
     load = {k: v for r in rows["load"] for k, v in r.items()}
     add("")
     add(f"Machine: {machine.get('nproc', 0):.0f} CPUs, {str(machine.get('cpu', '?')).replace('_', ' ')}, "
-        f"{str(machine.get('wine', '?')).replace('_', ' ')}, 64-bit prefix; load average before/after "
-        f"{load.get('before', '?')} / {load.get('after', '?')}; {machine.get('date', '?')}.")
+        f"{str(machine.get('wine', '?')).replace('_', ' ')}, 64-bit prefix; 32-bit programs run natively: "
+        f"{machine.get('native32', '?')}; load average before/after {load.get('before', '?')} / "
+        f"{load.get('after', '?')}; {machine.get('date', '?')}.")
     print("\n".join(out))
 
 

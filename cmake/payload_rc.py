@@ -35,6 +35,11 @@ MAX_LINE = 65535  # ... and the characters of a line too
 FORBIDDEN = set('<>"|?*/') | {chr(c) for c in range(32)}
 CHECKSUMS = "PAYLOAD_CHECKSUMS"  # the resource the setup program checks its payload against
 CHECKSUMS_MAGIC = b"PCRC"
+# The program and its payload are one image, which a 32-bit process must find room for below the
+# system's own DLLs in its 2 GiB: under WoW64 a setup with 1,942.5 MiB of payload installed, one
+# with 1,962.5 MiB never showed a window (no room left to load the common controls), and one with
+# 2,002.5 MiB was refused at start (bench/README.md).
+MAX_PAYLOAD_BYTES = 1940 * 1024 * 1024
 
 
 class PayloadError(Exception):
@@ -129,6 +134,15 @@ def read_payload(payload_dir: str, replacements: dict = None) -> tuple:
     return manifest_path, version, ordered
 
 
+def check_payload_size(ordered: list) -> None:
+    """Refuses a payload (file.lst included) too large for the 32-bit setup program to start with."""
+    # A file built after configure (a stand-in) is not there yet: it counts as nothing.
+    total = sum(os.path.getsize(path) for _, path, _ in ordered if os.path.isfile(path))
+    if total > MAX_PAYLOAD_BYTES:
+        raise PayloadError(f"the payload is {total} bytes ({total / 2**20:.1f} MiB); a 32-bit setup program starts"
+                           f" with at most {MAX_PAYLOAD_BYTES} bytes ({MAX_PAYLOAD_BYTES // 2**20} MiB) of payload")
+
+
 def rc_string(text: str) -> str:
     return '"' + text.replace("\\", "\\\\").replace('"', '""') + '"'
 
@@ -208,6 +222,7 @@ def write_checksums(out_dir: str) -> None:
 def main(payload_dir: str, out_dir: str, replacements: dict) -> None:
     payload_dir = os.path.abspath(payload_dir)
     _, version, ordered = read_payload(payload_dir, replacements)
+    check_payload_size(ordered)
 
     stage = os.path.join(out_dir, "stage")
     os.makedirs(stage, exist_ok=True)

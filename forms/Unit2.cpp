@@ -105,9 +105,14 @@ void TForm2::FormCreate() {
     SetupVersion = manifest.Strings(manifest.Count() - 1);
 }
 
+// Setting a different index clicks the group, and its click runs RG1Click; running it a second
+// time here would only write the same texts again (a few milliseconds of the start-up under
+// Wine). An index that stays as it is clicks nothing, so then the handler runs here.
 void TForm2::FormShow() {
-    RG1.SetItemIndex(GetSystemLanguage() == 1045 ? 0 : 1);
-    RG1Click();
+    int index = GetSystemLanguage() == 1045 ? 0 : 1;
+    bool clicks = RG1.ItemIndex() != index;
+    RG1.SetItemIndex(index);
+    if (!clicks) RG1Click();
 }
 
 namespace {

@@ -75,7 +75,9 @@ void TGauge::Paint(HDC dc) {
     text += L'%';
     int length = static_cast<int>(text.size());
 
-    HGDIOBJ oldFont = font_ ? SelectObject(dc, font_) : nullptr;
+    // The gauge's own device context keeps what is selected into it between paints: selecting
+    // the font (and the old one back) at every paint was half the cost of a paint under Wine.
+    if (font_ && GetCurrentObject(dc, OBJ_FONT) != font_) SelectObject(dc, font_);
     SIZE extent{};
     GetTextExtentPoint32W(dc, text.c_str(), length, &extent);
     int x = (width - extent.cx) / 2;
@@ -88,15 +90,19 @@ void TGauge::Paint(HDC dc) {
     SetBkColor(dc, backColor_);
     SetTextColor(dc, foreColor_);
     ExtTextOutW(dc, x, y, ETO_OPAQUE | ETO_CLIPPED, &empty, text.c_str(), static_cast<UINT>(length), nullptr);
-    if (oldFont) SelectObject(dc, oldFont);
 }
 
 LRESULT TGauge::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        case WM_SETFONT:
+        case WM_SETFONT: {
             font_ = reinterpret_cast<HFONT>(wParam);
+            // Selected at once, so the font it replaces does not stay selected in the device context.
+            HDC dc = GetDC(handle_);
+            SelectObject(dc, font_ ? font_ : GetStockObject(SYSTEM_FONT));
+            ReleaseDC(handle_, dc);
             if (LOWORD(lParam)) InvalidateRect(handle_, nullptr, FALSE);
             return 0;
+        }
         case WM_GETFONT:
             return reinterpret_cast<LRESULT>(font_);
         case WM_ERASEBKGND:

@@ -69,6 +69,24 @@ class Refusals(unittest.TestCase):
                 for word in words:
                     self.assertIn(word, message)
 
+    def test_a_payload_too_large_for_a_32_bit_process_is_refused_with_the_limit_and_its_size(self):
+        limit = 1940 * 1024 * 1024  # measured under WoW64: bench/README.md
+        manifest = b"big.bin\r\n1.0\r\n"
+        for size, refused in ((limit, False), (limit + 1, True)):
+            with self.subTest(size=size), tempfile.TemporaryDirectory() as payload, \
+                    tempfile.TemporaryDirectory() as out:
+                make_payload(payload, manifest, ())
+                # Sparse: the build measures the files and never reads them.
+                with open(os.path.join(payload, "big.bin"), "wb") as f:
+                    f.truncate(size - len(manifest))
+                done = subprocess.run([sys.executable, GENERATOR, payload, out], capture_output=True, text=True)
+                if refused:
+                    self.assertNotEqual(done.returncode, 0)
+                    self.assertIn(f"the payload is {size} bytes", done.stderr)
+                    self.assertIn(f"at most {limit} bytes (1940 MiB)", done.stderr)
+                else:
+                    self.assertEqual(done.returncode, 0, done.stderr)
+
     def test_a_good_payload_gives_one_resource_per_file_in_language_1045(self):
         code, message, rc = run_generator(b"a.txt\r\ndane\\KP3 - b.txt\r\nfile.lst\r\n1.00.034\r\n",
                                           ("a.txt", "dane\\KP3 - b.txt"))

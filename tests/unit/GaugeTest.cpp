@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "GaugeForm.h"
@@ -162,6 +163,67 @@ TEST(Gauge, TextReadsOverBarAndBackground) {
     }
     EXPECT_TRUE(whiteOnBar);
     EXPECT_TRUE(barOnBack);
+}
+
+// The size of a text's ink: the box around every pixel that is not the background colour.
+template <class Pixel>
+SIZE InkSize(int width, int height, COLORREF background, Pixel pixel) {
+    int left = width, right = -1, top = height, bottom = -1;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (pixel(x, y) == background) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    return {right - left + 1, bottom - top + 1};
+}
+
+// The percentage is drawn in the gauge's font at every paint, whether at once or through
+// WM_PAINT: its own device context keeps the font between paints.
+TEST(Gauge, DrawsThePercentageInItsFont) {
+    GaugeForm form;
+    TGauge& gauge = form.Gauge;
+    gauge.SetForeColor(kBar);
+    gauge.SetBackColor(kBack);
+    gauge.SetMaxValue(100);
+    RECT client{};
+    GetClientRect(gauge.Handle(), &client);
+
+    // "100%" drawn in the gauge's font off screen, white on the bar's colour.
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, client.right, client.bottom);
+    HGDIOBJ oldBitmap = SelectObject(memory, bitmap);
+    HGDIOBJ oldFont = SelectObject(memory, reinterpret_cast<HFONT>(SendMessageW(gauge.Handle(), WM_GETFONT, 0, 0)));
+    SetBkColor(memory, kBar);
+    SetTextColor(memory, RGB(255, 255, 255));
+    ExtTextOutW(memory, 0, 0, ETO_OPAQUE, &client, L"100%", 4, nullptr);
+    SIZE expected = InkSize(client.right, client.bottom, kBar, [&](int x, int y) { return GetPixel(memory, x, y); });
+    SelectObject(memory, oldFont);
+    SelectObject(memory, oldBitmap);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    ASSERT_GT(expected.cy, 0);
+
+    auto onScreen = [&] {  // at 100 per cent everything but the text is the bar's colour
+        return InkSize(client.right, client.bottom, kBar, [&](int x, int y) { return PixelAt(gauge.Handle(), x, y); });
+    };
+    for (int paint = 0; paint < 3; ++paint) {
+        gauge.SetProgress(0);
+        gauge.SetProgress(100);  // painted at once
+        SIZE ink = onScreen();
+        EXPECT_EQ(ink.cx, expected.cx) << "paint " << paint;
+        EXPECT_EQ(ink.cy, expected.cy) << "paint " << paint;
+    }
+    InvalidateRect(gauge.Handle(), nullptr, FALSE);
+    UpdateWindow(gauge.Handle());  // through WM_PAINT
+    SIZE ink = onScreen();
+    EXPECT_EQ(ink.cx, expected.cx);
+    EXPECT_EQ(ink.cy, expected.cy);
 }
 
 }  // namespace
