@@ -14,7 +14,7 @@ Usage: payload_rc.py [--replace LINE=FILE]... PAYLOAD_DIR OUT_DIR
 --replace embeds FILE for the manifest line LINE instead of the payload folder's file; FILE may
 be a build product that does not exist yet (the stand-ins of payload/ are built after configure).
 --checksums, run when the embedded files are there, writes OUT_DIR/checksums.bin, the checksum
-table that the resource script embeds as PAYLOAD_CHECKSUMS (see write_checksums).
+table that the resource script embeds as RCDATA number 1 (see write_checksums).
 
 Writes OUT_DIR/payload.rc, OUT_DIR/payload_version.h, OUT_DIR/payload_deps.txt (the payload
 folder's files, for the build's dependencies), OUT_DIR/stage/ (links to the embedded files under
@@ -33,7 +33,11 @@ CODE_PAGE = "cp1250"  # manifest lines are single-byte Windows-1250 text
 MAX_FILES = 65535  # the installer counts files in 16 bits
 MAX_LINE = 65535  # ... and the characters of a line too
 FORBIDDEN = set('<>"|?*/') | {chr(c) for c in range(32)}
-CHECKSUMS = "PAYLOAD_CHECKSUMS"  # the resource the setup program checks its payload against
+# The resource the setup program checks its payload against. It has a number, not a name: no
+# manifest line's resource name can be a number, and the payload keeps every one of the 65,535
+# names that one resource type can hold (the count in the resource directory is 16 bits).
+CHECKSUMS = 1
+MAX_NAMES = 65535
 CHECKSUMS_MAGIC = b"PCRC"
 # The program and its payload are one image, which a 32-bit process must find room for below the
 # system's own DLLs in its 2 GiB: under WoW64 a setup with 1,942.5 MiB of payload installed, one
@@ -112,9 +116,9 @@ def read_payload(payload_dir: str, replacements: dict = None) -> tuple:
     for number, line in enumerate(file_lines, start=1):
         check_file_line(number, line)
         name = resource_name(line)
-        if name == CHECKSUMS:
-            raise PayloadError(f"file.lst line {number} ({line!r}): its resource name {name} is the"
-                               " setup program's own checksum table")
+        if name.startswith("#"):
+            raise PayloadError(f"file.lst line {number} ({line!r}): begins with '#', which makes Windows look its"
+                               " resource up by a number, not by its name")
         path = os.path.join(payload_dir, *line.split("\\"))
         if name in entries:
             first_number, first_line, _ = entries[name]
@@ -131,6 +135,10 @@ def read_payload(payload_dir: str, replacements: dict = None) -> tuple:
         ordered.append((name, path, line))
     if replaced:
         raise PayloadError(f"file.lst lists no file for the replacement of {sorted(replaced)}")
+    if len(ordered) > MAX_NAMES:
+        raise PayloadError(f"file.lst line {len(file_lines)}: {len(file_lines)} files and the manifest itself make"
+                           f" {len(ordered)} named resources, more than the {MAX_NAMES} a resource table holds;"
+                           " list file.lst in the manifest, or one file fewer")
     return manifest_path, version, ordered
 
 
@@ -239,7 +247,7 @@ def main(payload_dir: str, out_dir: str, replacements: dict) -> None:
         rc.append(f"{rc_string(name)} RCDATA {rc_string(staged)}")
     # Made by --checksums at build time, when every embedded file (the built ones too) exists.
     rc.append("LANGUAGE 0x15, 0x01")
-    rc.append(f"{rc_string(CHECKSUMS)} RCDATA {rc_string(os.path.join(os.path.abspath(out_dir), 'checksums.bin'))}")
+    rc.append(f"{CHECKSUMS} RCDATA {rc_string(os.path.join(os.path.abspath(out_dir), 'checksums.bin'))}")
     write_if_changed(os.path.join(out_dir, "payload.rc"), "\n".join(rc) + "\n", CODE_PAGE)
 
     header = ["// Generated from the last line of file.lst by payload_rc.py.", "#pragma once",

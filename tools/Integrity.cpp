@@ -8,7 +8,9 @@
 #include "tools/Manifest.h"
 #include "tools/StringList.h"
 
-const char kChecksumResource[] = "PAYLOAD_CHECKSUMS";
+// "#1" makes FindResource look for resource number 1. A number is no manifest line's resource
+// name, and it leaves all 65,535 names that one resource type can hold to the payload.
+const char kChecksumResource[] = "#1";
 
 namespace {
 

@@ -4,7 +4,7 @@
 // flipped bit on a USB stick) must not install a broken application and report success.
 #include <windows.h>
 
-// The resource that holds the table; the resource build refuses a manifest line of this name.
+// The resource that holds the table: RCDATA number 1, written "#1".
 extern const char kChecksumResource[];
 
 // True when the manifest and the resource of every manifest line are, byte for byte, what the

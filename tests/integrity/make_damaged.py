@@ -7,10 +7,11 @@ Writes into OUT_DIR:
   payload-byte.exe      one byte changed in the middle of the resource of the manifest's last
                         file line: a check that ran file by file would write every other file first
   checksums-changed.exe one byte of the checksum table changed (in its first file's entry)
-  checksums-missing.exe the checksum table renamed, so no resource of its name exists
+  checksums-missing.exe the checksum table renumbered, so no resource of its number exists
   truncated.exe         the first half of the file, as a download cut short leaves it
 """
 import os
+import struct
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -18,7 +19,6 @@ sys.path.insert(0, os.path.join(HERE, "..", "static"))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "cmake"))
 import check_exe  # noqa: E402
 import payload_rc  # noqa: E402
-import sort_resources  # noqa: E402
 
 RT_RCDATA = 10
 LANGUAGE = 1045
@@ -44,12 +44,11 @@ def damaged_checksums(pe):
 
 
 def missing_checksums(pe):
+    numbers = [n for n in pe.resource_extents()[RT_RCDATA] if isinstance(n, int)]
+    if numbers != [payload_rc.CHECKSUMS]:
+        raise SystemExit(f"make_damaged: expected the checksum table as the only numbered RCDATA, found {numbers}")
     data = bytearray(pe.data)
-    at = pe.name_string_offset(RT_RCDATA, payload_rc.CHECKSUMS)
-    last = at + 2 * len(payload_rc.CHECKSUMS)  # the name's last UTF-16 character
-    data[last:last + 2] = "X".encode("utf-16-le")
-    # The loader's binary search needs the names in order; the new name may have moved.
-    sort_resources.Image(data).sort()
+    struct.pack_into("<I", data, pe.id_entry_offset(RT_RCDATA, payload_rc.CHECKSUMS), payload_rc.CHECKSUMS + 1)
     return data
 
 

@@ -74,24 +74,21 @@ class PeFile(sort_resources.Image):
                         for name, langs in names.items()}
                 for rtype, names in self.resource_extents().items()}
 
-    def name_string_offset(self, rtype, name):
-        """File offset of the length-prefixed UTF-16 string that names a resource of rtype."""
+    def id_entry_offset(self, rtype, number):
+        """File offset of the directory entry that gives resource number `number` of type rtype
+        (its first four bytes are the number)."""
         base = self.offset(self.directories[2][0])
 
         def find(table, wanted):
             named, ids = struct.unpack_from("<HH", self.data, base + table + 12)
-            for i in range(named + ids):
-                entry_name, target = struct.unpack_from("<II", self.data, base + table + 16 + 8 * i)
-                if isinstance(wanted, int) and not entry_name & 0x80000000 and entry_name == wanted:
-                    return target & 0x7FFFFFFF
-                if isinstance(wanted, str) and entry_name & 0x80000000:
-                    at = base + (entry_name & 0x7FFFFFFF)
-                    length = struct.unpack_from("<H", self.data, at)[0]
-                    if self.data[at + 2:at + 2 + 2 * length].decode("utf-16-le") == wanted:
-                        return at
+            for i in range(named, named + ids):
+                at = base + table + 16 + 8 * i
+                entry_id, target = struct.unpack_from("<II", self.data, at)
+                if entry_id == wanted:
+                    return at, target & 0x7FFFFFFF
             raise KeyError(wanted)
 
-        return find(find(0, rtype), name)
+        return find(find(0, rtype)[1], number)[0]
 
 
 class SetupExe(unittest.TestCase):

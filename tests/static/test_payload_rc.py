@@ -51,8 +51,8 @@ class Refusals(unittest.TestCase):
         ("the same file twice", b"a.txt\r\nA.TXT\r\n1.0\r\n", ("a.txt",), ["line 2", "A_TXT"]),
         ("a line taking the manifest's name", b"file-lst\r\n1.0\r\n", ("file-lst",),
          ["line 1", "FILE_LST", "manifest"]),
-        ("a line taking the checksum table's name", b"a.txt\r\npayload-checksums\r\n1.0\r\n",
-         ("a.txt", "payload-checksums"), ["line 2", "PAYLOAD_CHECKSUMS", "checksum table"]),
+        ("a line that Windows would take for a resource number", b"a.txt\r\n#1\r\n1.0\r\n", ("a.txt", "#1"),
+         ["line 2", "'#'", "number"]),
         ("more than 65535 file lines", b"a.txt\r\n" * 65536 + b"1.0\r\n", ("a.txt",), ["line 65536", "65535"]),
         ("no version line (empty manifest)", b"", (), ["no version line"]),
         ("no version line (last line is a file)", b"a.txt\r\nb.txt\r\n", ("a.txt", "b.txt"),
@@ -87,12 +87,28 @@ class Refusals(unittest.TestCase):
                 else:
                     self.assertEqual(done.returncode, 0, done.stderr)
 
+    def test_the_manifest_and_the_files_fit_in_one_resource_table(self):
+        # A resource type holds at most 65,535 names. 65,535 files are fine when file.lst is one
+        # of them (the manifest is embedded once); beside 65,535 other files it makes one too many.
+        files = [f"f{i:05}.txt" for i in range(65535)]
+        for what, lines, refused in (("file.lst listed", files[:-1] + ["file.lst"], False),
+                                     ("file.lst not listed", files, True)):
+            with self.subTest(what):
+                manifest = "".join(line + "\r\n" for line in lines).encode() + b"1.0\r\n"
+                code, message, _ = run_generator(manifest, [line for line in lines if line != "file.lst"])
+                if refused:
+                    self.assertNotEqual(code, 0)
+                    for word in ("line 65535", "65536 named resources", "65535"):
+                        self.assertIn(word, message)
+                else:
+                    self.assertEqual(code, 0, message)
+
     def test_a_good_payload_gives_one_resource_per_file_in_language_1045(self):
         code, message, rc = run_generator(b"a.txt\r\ndane\\KP3 - b.txt\r\nfile.lst\r\n1.00.034\r\n",
                                           ("a.txt", "dane\\KP3 - b.txt"))
         self.assertEqual(code, 0, message)
         names = [line.split()[0].strip('"') for line in rc.splitlines() if " RCDATA " in line and not line.startswith("//")]
-        self.assertEqual(names, ["FILE_LST", "A_TXT", "DANE_KP3___B_TXT", "PAYLOAD_CHECKSUMS"])
+        self.assertEqual(names, ["FILE_LST", "A_TXT", "DANE_KP3___B_TXT", "1"])
         self.assertEqual(rc.count("LANGUAGE 0x15, 0x01"), 4)
 
     def test_a_replacement_outside_the_manifest_is_refused(self):

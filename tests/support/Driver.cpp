@@ -73,6 +73,27 @@ std::string ReadFile(const std::string& path) {
     return content.str();
 }
 
+namespace {
+
+void WalkTree(const std::string& folder, const std::string& prefix, const TreeVisitor& visit) {
+    WIN32_FIND_DATAA entry;
+    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE) return;
+    do {
+        std::string name = entry.cFileName;
+        if (name == "." || name == "..") continue;
+        visit(prefix + name, entry);
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            WalkTree(folder + "\\" + name, prefix + name + "\\", visit);
+        }
+    } while (FindNextFileA(find, &entry));
+    FindClose(find);
+}
+
+}  // namespace
+
+void WalkTree(const std::string& folder, const TreeVisitor& visit) { WalkTree(folder, "", visit); }
+
 bool FileExists(const std::string& path) {
     DWORD attributes = GetFileAttributesA(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);

@@ -3,6 +3,7 @@
 // by class and its controls by ID, works them with messages, and reads texts and states back.
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,10 @@ std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);
 bool DirExists(const std::string& path);
 void CopyFileTo(const std::string& from, const std::string& to);
+// Calls visit for every file and folder below folder, a folder before what it holds, with its
+// path relative to folder spelled as the directory entries are ("sub\\name") and its entry.
+using TreeVisitor = std::function<void(const std::string& relative, const WIN32_FIND_DATAA& entry)>;
+void WalkTree(const std::string& folder, const TreeVisitor& visit);
 
 // A started program; killed at the end if it still runs.
 class Process {

@@ -21,28 +21,17 @@ std::string DamagedExe(const char* name) { return driver::BuildDir() + "\\tests\
 // write time, so that a write of the same bytes shows too.
 using Snapshot = std::map<std::string, std::string>;
 
-void TakeSnapshot(const std::string& folder, const std::string& prefix, Snapshot& out) {
-    WIN32_FIND_DATAA entry;
-    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &entry);
-    if (find == INVALID_HANDLE_VALUE) return;
-    do {
-        std::string name = entry.cFileName;
-        if (name == "." || name == "..") continue;
-        std::string written = std::to_string(entry.ftLastWriteTime.dwHighDateTime) + ":" +
-                              std::to_string(entry.ftLastWriteTime.dwLowDateTime);
-        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            out[prefix + name + "\\"] = "folder";
-            TakeSnapshot(folder + "\\" + name, prefix + name + "\\", out);
-        } else {
-            out[prefix + name] = written + " " + driver::ReadFile(folder + "\\" + name);
-        }
-    } while (FindNextFileA(find, &entry));
-    FindClose(find);
-}
-
 Snapshot TakeSnapshot(const std::string& folder) {
     Snapshot snapshot;
-    TakeSnapshot(folder, "", snapshot);
+    driver::WalkTree(folder, [&](const std::string& relative, const WIN32_FIND_DATAA& entry) {
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            snapshot[relative + "\\"] = "folder";
+            return;
+        }
+        std::string written = std::to_string(entry.ftLastWriteTime.dwHighDateTime) + ":" +
+                              std::to_string(entry.ftLastWriteTime.dwLowDateTime);
+        snapshot[relative] = written + " " + driver::ReadFile(folder + "\\" + relative);
+    });
     return snapshot;
 }
 

@@ -73,29 +73,14 @@ std::map<std::string, std::string> ExpectedFiles(int language) {
     return files;
 }
 
-// Every file below folder, with the letter case of its directory entry.
-void ListFiles(const std::string& folder, const std::string& prefix, std::set<std::string>& out) {
-    WIN32_FIND_DATAA entry;
-    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &entry);
-    if (find == INVALID_HANDLE_VALUE) return;
-    do {
-        std::string name = entry.cFileName;
-        if (name == "." || name == "..") continue;
-        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            ListFiles(folder + "\\" + name, prefix + name + "\\", out);
-        } else {
-            out.insert(prefix + name);
-        }
-    } while (FindNextFileA(find, &entry));
-    FindClose(find);
-}
-
 void ExpectInstalledVariant(const std::string& target, int language) {
     std::map<std::string, std::string> expected = ExpectedFiles(language);
     std::set<std::string> names;
     for (const auto& entry : expected) names.insert(entry.first);
-    std::set<std::string> found;
-    ListFiles(target, "", found);
+    std::set<std::string> found;  // spelled as the directory entries are
+    driver::WalkTree(target, [&](const std::string& relative, const WIN32_FIND_DATAA& entry) {
+        if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) found.insert(relative);
+    });
     EXPECT_EQ(found, names);
     for (const auto& [installed, source] : expected) {
         if (!found.count(installed)) continue;

@@ -23,27 +23,13 @@ inline std::string Content(unsigned seed, size_t size) {
     return out;
 }
 
-// Every file below dir, as "sub\name" relative paths spelled as the directory entries are,
+// Every file below dir, as "sub\\name" relative paths spelled as the directory entries are,
 // sorted.
-inline void CollectFiles(const std::string& dir, const std::string& prefix, std::vector<std::string>& out) {
-    WIN32_FIND_DATAA entry;
-    HANDLE find = FindFirstFileA((dir + "\\*").c_str(), &entry);
-    if (find == INVALID_HANDLE_VALUE) return;
-    do {
-        std::string name = entry.cFileName;
-        if (name == "." || name == "..") continue;
-        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            CollectFiles(dir + "\\" + name, prefix + name + "\\", out);
-        } else {
-            out.push_back(prefix + name);
-        }
-    } while (FindNextFileA(find, &entry));
-    FindClose(find);
-}
-
 inline std::vector<std::string> FilesUnder(const std::string& dir) {
     std::vector<std::string> files;
-    CollectFiles(dir, "", files);
+    driver::WalkTree(dir, [&](const std::string& relative, const WIN32_FIND_DATAA& entry) {
+        if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) files.push_back(relative);
+    });
     std::sort(files.begin(), files.end());
     return files;
 }
