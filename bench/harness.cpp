@@ -12,7 +12,9 @@
 //       has no window (no repaints); the steps take turns at going first. Each folder is
 //       made before the clock starts (the installation makes its target first) and removed
 //       after it stops. Prints one line per round: extract_ms, write_ms, bare_ms, and delete_ms:
-//       deleting file.lst after the floor's writes, which the extraction does as designed.
+//       deleting file.lst after the floor's writes, which the extraction does as designed, and
+//       lookup_ms: reading the manifest and finding every file's resource, which the floor does
+//       before its clock starts and the extraction inside its own.
 // Both print the peak private bytes and working set at the end.
 #include <windows.h>
 // After windows.h, which it needs.
@@ -105,7 +107,7 @@ public:
     }
 
     bool Run(int round, bool bare) {
-        double extract = 0, write = 0, deleteMs = 0, bareMs = 0;
+        double extract = 0, write = 0, deleteMs = 0, lookupMs = 0, bareMs = 0;
         bool ok = true;
         // The steps take turns at going first, so each runs as often in each place of a round: the
         // file system is slower right after a removal, and its stalls come in bursts.
@@ -113,13 +115,14 @@ public:
         for (int step = 0; step < steps; ++step) {
             int what = (step + round) % steps;
             if (what == 0) ok = Extract(host_.Gauge, extract) && ok;
-            if (what == 1) ok = Floor(write, deleteMs) && ok;
+            if (what == 1) ok = Floor(write, deleteMs, lookupMs) && ok;
             if (what == 2) {
                 TGauge unpainted;
                 ok = Extract(unpainted, bareMs) && ok;
             }
         }
-        std::printf("round=%d extract_ms=%.3f write_ms=%.3f delete_ms=%.3f", round, extract, write, deleteMs);
+        std::printf("round=%d extract_ms=%.3f write_ms=%.3f delete_ms=%.3f lookup_ms=%.3f", round, extract, write,
+                    deleteMs, lookupMs);
         if (bare) std::printf(" bare_ms=%.3f", bareMs);
         std::printf("\n");
         std::fflush(stdout);
@@ -147,11 +150,15 @@ private:
     }
 
     // The floor's writes, then, timed apart, the one step the design adds that costs as much as a
-    // file: deleting the manifest's own copy.
-    bool Floor(double& ms, double& deleteMs) {
+    // file: deleting the manifest's own copy. Before them, also timed apart, what the floor is
+    // spared by its definition: reading the manifest and finding every file's resource by name.
+    bool Floor(double& ms, double& deleteMs, double& lookupMs) {
         std::string base = Fresh("f");
-        LARGE_INTEGER start, done, deleted;
+        LARGE_INTEGER looking, start, done, deleted;
+        QueryPerformanceCounter(&looking);
+        bool found = FloorItems(OwnModule()).size() == items_.size();
         QueryPerformanceCounter(&start);
+        lookupMs = Milliseconds(looking, start);
         bool ok = WriteFloor(base, items_, folders_);
         QueryPerformanceCounter(&done);
         DeleteFileA((base + "file.lst").c_str());
@@ -159,7 +166,7 @@ private:
         ms = Milliseconds(start, done);
         deleteMs = Milliseconds(done, deleted);
         RemoveWritten(base, items_, folders_);
-        return ok;
+        return ok && found;
     }
 
     GaugeHost host_;

@@ -122,6 +122,11 @@ def main(path):
         add(f"| (deleting file.lst after the floor's writes, which the design adds: "
             f"{median([r['delete_ms'] for r in deleted]):.2f} ms; extraction ÷ floor and deletion) | "
             f"{median([r['extract_ms'] / (r['write_ms'] + r['delete_ms']) for r in deleted]):.2f}× | | |")
+    looked = [r for r in shipped if "lookup_ms" in r and "delete_ms" in r]
+    if looked:
+        add(f"| (reading the manifest and finding every file's resource by name, which the floor does before its "
+            f"clock: {median([r['lookup_ms'] for r in looked]):.2f} ms; extraction ÷ floor, deletion and that) | "
+            f"{median([r['extract_ms'] / (r['write_ms'] + r['delete_ms'] + r['lookup_ms']) for r in looked]):.2f}× | | |")
     bare = [r for r in shipped if "bare_ms" in r]
     if bare:
         add(f"| (the same on a gauge without a window: no repaints) | {median([r['bare_ms'] for r in bare]):.1f} ms, "
