@@ -117,16 +117,17 @@ def main(path):
     add(f"| extraction ÷ floor in one process, shipped payload ({median([r['extract_ms'] for r in shipped]):.1f} / "
         f"{median([r['write_ms'] for r in shipped]):.1f} ms, {len(shipped)} rounds) | {floor:.2f}× | ≤ 1.15× | "
         f"{verdict(floor <= 1.15)} |")
-    deleted = [r for r in shipped if "delete_ms" in r]
-    if deleted:
-        add(f"| (deleting file.lst after the floor's writes, which the design adds: "
-            f"{median([r['delete_ms'] for r in deleted]):.2f} ms; extraction ÷ floor and deletion) | "
-            f"{median([r['extract_ms'] / (r['write_ms'] + r['delete_ms']) for r in deleted]):.2f}× | | |")
-    looked = [r for r in shipped if "lookup_ms" in r and "delete_ms" in r]
-    if looked:
-        add(f"| (reading the manifest and finding every file's resource by name, which the floor does before its "
-            f"clock: {median([r['lookup_ms'] for r in looked]):.2f} ms; extraction ÷ floor, deletion and that) | "
-            f"{median([r['extract_ms'] / (r['write_ms'] + r['delete_ms'] + r['lookup_ms']) for r in looked]):.2f}× | | |")
+    # Steps timed apart beside the floor: each row sets the extraction against the floor with that
+    # step and the ones above it added.
+    added = ["write_ms"]
+    for key, label in (("delete_ms", "deleting file.lst after the floor's writes, which the design adds"),
+                       ("lookup_ms", "reading the manifest and finding every file's resource by name, which the "
+                                     "floor does before its clock")):
+        added.append(key)
+        held = [r for r in shipped if all(k in r for k in added)]
+        if held:
+            add(f"| ({label}: {median([r[key] for r in held]):.2f} ms; extraction ÷ floor and the steps to here) | "
+                f"{median([r['extract_ms'] / sum(r[k] for k in added) for r in held]):.2f}× | | |")
     bare = [r for r in shipped if "bare_ms" in r]
     if bare:
         add(f"| (the same on a gauge without a window: no repaints) | {median([r['bare_ms'] for r in bare]):.1f} ms, "
