@@ -108,23 +108,11 @@ void CopyFileTo(const std::string& from, const std::string& to) {
     if (!CopyFileA(from.c_str(), to.c_str(), FALSE)) throw std::runtime_error("cannot copy " + from + " to " + to);
 }
 
-Process::Process(const std::string& exe, const std::string& workDir, const std::string& arguments) {
-    std::string commandLine = "\"" + exe + "\"" + (arguments.empty() ? "" : " " + arguments);
-    STARTUPINFOA startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION info{};
-    if (!CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        workDir.empty() ? nullptr : workDir.c_str(), &startup, &info)) {
-        throw std::runtime_error("cannot start " + exe + " (error " + std::to_string(GetLastError()) + ")");
-    }
-    CloseHandle(info.hThread);
-    process_ = info.hProcess;
-    id_ = info.dwProcessId;
-    WaitForInputIdle(process_, 10000);
-}
+Process::Process(const std::string& exe, const std::string& workDir, const std::string& arguments)
+    : Process(Widen(exe), Widen(workDir), Widen(arguments)) {}
 
-Process::Process(const std::wstring& exe, const std::wstring& workDir) {
-    std::wstring commandLine = L"\"" + exe + L"\"";
+Process::Process(const std::wstring& exe, const std::wstring& workDir, const std::wstring& arguments) {
+    std::wstring commandLine = L"\"" + exe + L"\"" + (arguments.empty() ? L"" : L" " + arguments);
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION info{};

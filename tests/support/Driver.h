@@ -47,7 +47,7 @@ class Process {
 public:
     Process(const std::string& exe, const std::string& workDir, const std::string& arguments = "");
     // The same for a path the system code page may not hold, or one longer than MAX_PATH.
-    Process(const std::wstring& exe, const std::wstring& workDir);
+    Process(const std::wstring& exe, const std::wstring& workDir, const std::wstring& arguments = L"");
     Process(const Process&) = delete;
     Process& operator=(const Process&) = delete;
     ~Process();
