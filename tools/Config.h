@@ -8,5 +8,7 @@
 // Reads key of section from the INI file at path with an empty default, as the private-profile
 // functions read it: a single-byte file in the system code page, names in any letter case, the
 // blanks around the value and one pair of quotation marks dropped, at most maxChars characters
-// of the value. "" when the file, the section or the key is missing.
+// of the value. "" when the file, the section or the key is missing. A path of MAX_PATH
+// characters or more, which the private-profile functions of Windows do not take, is read by
+// the same rules through its extended-length form.
 std::wstring ReadProfileString(const std::wstring& path, const wchar_t* section, const wchar_t* key, DWORD maxChars);

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "tools/System.h"
+
 namespace {
 
 bool IsFile(const std::string& path) {
@@ -31,7 +33,27 @@ std::string SystemProgramPath(const std::string& program) {
 
 std::wstring RegistryImportParameters(const std::wstring& regFile) { return L"/s \"" + regFile + L"\""; }
 
+std::wstring RegistryFileForEditor(const std::wstring& regFile) {
+    if (regFile.size() < MAX_PATH) return regFile;
+    wchar_t temp[MAX_PATH + 1];
+    DWORD length = GetTempPathW(MAX_PATH + 1, temp);
+    if (length == 0 || length > MAX_PATH) return regFile;
+    const std::wstring stem = std::wstring(temp, length) + L"t42setup-" + std::to_wstring(GetCurrentProcessId());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::wstring copy = stem + L"-" + std::to_wstring(attempt) + L".reg";
+        if (copy.size() >= MAX_PATH) return regFile;
+        if (CopyFileW(ExtendedLengthPath(regFile).c_str(), copy.c_str(), TRUE)) {
+            // The editor runs on its own and may read the copy after this program has ended:
+            // Windows deletes it at its next start.
+            MoveFileExW(copy.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+            return copy;
+        }
+        if (GetLastError() != ERROR_FILE_EXISTS) return regFile;
+    }
+    return regFile;
+}
+
 int StartRegistryImport(HWND owner, const std::wstring& editor, const std::wstring& regFile, TShellStart start) {
     if (editor.empty()) return 0;
-    return start(owner, editor, RegistryImportParameters(regFile));
+    return start(owner, editor, RegistryImportParameters(RegistryFileForEditor(regFile)));
 }

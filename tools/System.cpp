@@ -48,6 +48,13 @@ std::wstring ModuleFileName(HMODULE module, DWORD bufferSize) {
     }
 }
 
+std::wstring ExtendedLengthPath(const std::wstring& path) {
+    if (path.rfind(L"\\\\?\\", 0) == 0 || path.rfind(L"\\\\.\\", 0) == 0) return path;
+    if (path.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + path.substr(2);
+    bool absolute = path.size() >= 3 && path[1] == L':' && path[2] == L'\\';
+    return absolute ? L"\\\\?\\" + path : path;
+}
+
 std::string ReadRegString(HKEY key, const std::string& name) {
     DWORD type = 0;
     DWORD size = 0;

@@ -19,6 +19,13 @@ std::string GetSystemDir(UINT bufferSize = MAX_PATH);
 // characters; a longer path is read again into a larger one.
 std::wstring ModuleFileName(HMODULE module = nullptr, DWORD bufferSize = MAX_PATH);
 
+// path in the extended-length form ("\\?\C:\...", "\\?\UNC\server\share\..."), which the wide
+// file functions take at any length on every Windows; without it Windows limits them to
+// MAX_PATH, unless the program is long-path aware and Windows 10 allows long paths. path must be
+// absolute and normalised, as the system gives a module's file name: the form turns off the
+// system's parsing. A path in that form already, or a relative one, stays as it is.
+std::wstring ExtendedLengthPath(const std::wstring& path);
+
 // The Program Files folder for this program's bitness, or "" when the value is missing.
 // Throws SetupError "Invalid data type for 'ProgramFilesDir'" for a value that is not a string.
 std::string GetProgramFilesDir();

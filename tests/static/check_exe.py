@@ -137,6 +137,8 @@ class SetupExe(unittest.TestCase):
         text = next(iter(manifest.values())).decode("utf-8")
         self.assertIn('level="requireAdministrator"', text)
         self.assertRegex(text, r"<dpiAware[^>]*>true</dpiAware>")
+        self.assertRegex(text, r'<longPathAware xmlns="http://schemas.microsoft.com/SMI/2016/WindowsSettings">'
+                               r"true</longPathAware>")
         self.assertIn('name="Microsoft.Windows.Common-Controls" version="6.0.0.0"', text)
         self.assertEqual(len(re.findall(r"<supportedOS ", text)), 4, "Windows 7, 8, 8.1 and 10")
 

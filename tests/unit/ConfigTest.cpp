@@ -7,6 +7,7 @@
 
 #include "Driver.h"
 #include "WidePaths.h"
+#include "WindowsPathLimits.h"
 #include "tools/Config.h"
 
 namespace {
@@ -30,6 +31,69 @@ TEST(ReadProfileString, ReadsTheFileFromAnyFolder) {
         EXPECT_EQ(ReadProfileString(ini, L"T42setup", L"path", 4), L"D:\\A") << "at most maxChars characters";
         widepaths::DeleteTree(driver::Widen(dir.Path()) + relative.substr(0, relative.find(L'\\', 1)));
     }
+}
+
+// A path of MAX_PATH characters or more is read by the program itself, a shorter one by Windows'
+// private-profile functions: both the same way, for every rule of the file's format.
+TEST(ReadProfileString, ReadsALongPathByTheRulesOfAShortOne) {
+    struct Case {
+        const char* what;
+        std::string content;
+        const wchar_t* key;
+        std::wstring expected;
+    };
+    const std::wstring utf16Text = L"[T42setup]\r\npath=u\r\n";
+    const std::string utf16 =
+        "\xFF\xFE" + std::string(reinterpret_cast<const char*>(utf16Text.data()), utf16Text.size() * 2);
+    const Case cases[] = {
+        {"blanks and double quotes", "[T42setup]\r\npath=  \"D:\\Apps\\T42\"  \r\n", L"path", L"D:\\Apps\\T42"},
+        {"single quotes", "[T42setup]\r\npath='D:\\x'\r\n", L"path", L"D:\\x"},
+        {"one quotation mark only", "[T42setup]\r\npath=\"D:\\x\r\n", L"path", L"\"D:\\x"},
+        {"names in another letter case", "[t42SETUP]\r\nPATH=a\r\n", L"path", L"a"},
+        {"blanks around the names", "  [ T42setup ]  \r\n  path  =  a b  \r\n", L"path", L"a b"},
+        {"the key of another section", "[other]\r\npath=x\r\n[T42setup]\r\nregfile=y\r\n", L"path", L""},
+        {"the first of two keys", "[T42setup]\r\npath=first\r\npath=second\r\n", L"path", L"first"},
+        {"an equals sign in the value", "[T42setup]\r\npath=a=b\r\n", L"path", L"a=b"},
+        {"a comment", "[T42setup]\r\n;path=x\r\n", L"path", L""},
+        {"line feeds only, no last one", "[T42setup]\npath=lf", L"path", L"lf"},
+        {"an empty value", "[T42setup]\r\npath=\r\nregfile=r\r\n", L"path", L""},
+        {"a line without an equals sign", "[T42setup]\r\npath\r\n", L"path", L""},
+        {"UTF-16 with its byte-order mark", utf16, L"path", L"u"},
+        {"letters of the system code page", "[T42setup]\r\npath=C:\\\xAF\xF3\xB3w\r\n", L"path",
+         driver::Widen("C:\\\xAF\xF3\xB3w")},
+    };
+    driver::TempDir dir("config-rules");
+    const std::wstring shortFolder = widepaths::MakeFolders(driver::Widen(dir.Path()), L"\\s");
+    const std::wstring longFolder = widepaths::MakeFolders(driver::Widen(dir.Path()), widepaths::LongRelativeFolder());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::wstring& folder : {shortFolder, longFolder}) {
+            std::wstring ini = folder + L"\\t42.ini";
+            widepaths::WriteWide(ini, c.content);
+            EXPECT_EQ(ReadProfileString(ini, L"T42setup", c.key, 2047), c.expected)
+                << (ini.size() < MAX_PATH ? "short path" : "long path");
+        }
+    }
+    widepaths::DeleteTree(driver::Widen(dir.Path()) + L"\\s");
+    std::wstring top = widepaths::LongRelativeFolder();
+    widepaths::DeleteTree(driver::Widen(dir.Path()) + top.substr(0, top.find(L'\\', 1)));
+}
+
+// Windows takes no path of MAX_PATH characters or more in the private-profile functions, and a
+// volume may keep no short names: t42.ini beside a setup that deep is still read.
+TEST(ReadProfileString, ReadsALongPathAsWindowsLimitsPaths) {
+    driver::TempDir dir("config-limits");
+    const std::wstring relative = widepaths::LongRelativeFolder();
+    const std::wstring ini = widepaths::MakeFolders(driver::Widen(dir.Path()), relative) + L"\\t42.ini";
+    widepaths::WriteWide(ini, "[T42setup]\r\npath=D:\\Apps\\T42\r\nregfile=keys.reg\r\n");
+    {
+        WindowsPathLimits limits;
+        ASSERT_EQ(GetFileAttributesW(ini.c_str()), INVALID_FILE_ATTRIBUTES) << "the limits are in effect";
+        EXPECT_EQ(ReadProfileString(ini, L"T42setup", L"path", 2047), L"D:\\Apps\\T42");
+        EXPECT_EQ(ReadProfileString(ini, L"T42setup", L"regfile", 2047), L"keys.reg");
+        EXPECT_EQ(ReadProfileString(ini, L"T42setup", L"path", 4), L"D:\\A");
+    }
+    widepaths::DeleteTree(driver::Widen(dir.Path()) + relative.substr(0, relative.find(L'\\', 1)));
 }
 
 TEST(ReadProfileString, MissingFileGivesEmpty) {

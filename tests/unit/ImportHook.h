@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -33,6 +34,14 @@ public:
             }
         }
         throw std::runtime_error(std::string("this program does not import ") + function);
+    }
+    // The hook where this program imports the function, else null.
+    static std::unique_ptr<ImportHook> IfImported(const char* dll, const char* function, void* replacement) {
+        try {
+            return std::make_unique<ImportHook>(dll, function, replacement);
+        } catch (const std::runtime_error&) {
+            return nullptr;
+        }
     }
     ImportHook(const ImportHook&) = delete;
     ImportHook& operator=(const ImportHook&) = delete;

@@ -4,6 +4,7 @@
 
 #include "Driver.h"
 #include "WidePaths.h"
+#include "WindowsPathLimits.h"
 #include "tools/Regedit.h"
 #include "tools/Scoped.h"
 #include "tools/System.h"
@@ -102,6 +103,31 @@ TEST(StartRegistryImport, StartsNothingWithoutARegistryEditor) {
     EXPECT_EQ(recorded.calls, 1);
     EXPECT_EQ(recorded.file, L"C:\\windows\\regedit.exe");
     EXPECT_EQ(recorded.parameters, L"/s \"C:\\setup\\t42.reg\"");
+}
+
+// The registry editor, a program of Windows', takes no path of MAX_PATH characters or more: a
+// registry file that deep is given to it as a copy in the temporary folder, made through the
+// extended-length path, so it works where Windows limits paths and keeps no short names.
+TEST(RegistryFileForEditor, CopiesALongPathWhereWindowsLimitsPaths) {
+    driver::TempDir dir("reg copy");
+    const std::wstring relative = widepaths::LongRelativeFolder();
+    const std::wstring file = widepaths::MakeFolders(driver::Widen(dir.Path()), relative) + L"\\t42 keys.reg";
+    const std::string content = "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\T42Tests]\r\n\"Copied\"=\"yes\"\r\n";
+    widepaths::WriteWide(file, content);
+    const std::wstring shortFile = driver::Widen(dir / "t42.reg");
+    std::wstring copy;
+    {
+        WindowsPathLimits limits;
+        ASSERT_EQ(GetFileAttributesW(file.c_str()), INVALID_FILE_ATTRIBUTES) << "the limits are in effect";
+        copy = RegistryFileForEditor(file);
+        EXPECT_EQ(RegistryFileForEditor(shortFile), shortFile) << "a shorter path is given as it is";
+    }
+    EXPECT_LT(copy.size(), MAX_PATH);
+    EXPECT_NE(copy, file);
+    EXPECT_EQ(driver::Narrow(copy.substr(copy.size() - 4)), ".reg");
+    EXPECT_EQ(driver::ReadFile(driver::Narrow(copy)), content);
+    DeleteFileW(copy.c_str());
+    widepaths::DeleteTree(driver::Widen(dir.Path()) + relative.substr(0, relative.find(L'\\', 1)));
 }
 
 // The registry file imports through the real registry editor, started by its full path, from a
