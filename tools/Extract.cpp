@@ -48,6 +48,25 @@ std::string FolderPart(const std::string& relativePath) {
     return cut == std::string::npos ? std::string() : relativePath.substr(0, cut + 1);
 }
 
+HANDLE CreateAlways(const std::string& path, DWORD attributes) {
+    return CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, attributes, nullptr);
+}
+
+// Windows refuses to replace a hidden or system file (an earlier installation's, hidden by the
+// user) with a plain one: CREATE_ALWAYS then fails with ERROR_ACCESS_DENIED unless the call asks
+// for the same attributes (the CreateFile page, "Files"). Wine replaces it all the same.
+HANDLE CreateReplacing(const std::string& path) {
+    HANDLE file = CreateAlways(path, FILE_ATTRIBUTE_NORMAL);
+    if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_ACCESS_DENIED) return file;
+    const DWORD kMatched = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    DWORD existing = GetFileAttributesA(path.c_str());
+    if (existing == INVALID_FILE_ATTRIBUTES || (existing & FILE_ATTRIBUTE_DIRECTORY) || !(existing & kMatched)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    return CreateAlways(path, existing & kMatched);
+}
+
 void WriteResourceFile(HMODULE module, const std::string& base, const std::string& resourceName,
                        const std::string& relativePath) {
     TResourceData resource(module, resourceName);
@@ -55,8 +74,7 @@ void WriteResourceFile(HMODULE module, const std::string& base, const std::strin
     if (!folder.empty()) CreateFolderWithParents(base + folder);
 
     std::string path = base + relativePath;
-    ScopedHandle file(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    ScopedHandle file(CreateReplacing(path));
     if (!file.Valid()) throw SetupError(FormatMessageText("Cannot create file \"%s\"", path));
     // One write straight from the mapped resource. A full disk under Wine takes part of it and
     // still reports success, so the count decides.

@@ -207,12 +207,17 @@ void TControl::SetTabStop(bool tabStop) {
 
 void TControl::SetFont(const TFontSpec& designed) {
     font_ = designed;
-    if (fontHandle_) DeleteObject(fontHandle_);
     int dpi = form_ ? form_->Dpi() : 96;
-    fontHandle_ = CreateFontW(-MulDiv(designed.Height, dpi, 96), 0, 0, 0, designed.Bold ? FW_BOLD : FW_NORMAL,
-                              designed.Italic, FALSE, FALSE, designed.CharSet, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                              DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, InstalledFace(designed.Face));
+    HFONT replaced = std::exchange(
+        fontHandle_,
+        CreateFontW(-MulDiv(designed.Height, dpi, 96), 0, 0, 0, designed.Bold ? FW_BOLD : FW_NORMAL, designed.Italic,
+                    FALSE, FALSE, designed.CharSet, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                    DEFAULT_PITCH | FF_DONTCARE, InstalledFace(designed.Face)));
     SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(fontHandle_), TRUE);
+    // Deleted only once the window holds the new font: a window with a device context of its own
+    // (the gauge) keeps its font selected there, and Windows refuses to delete a font that is
+    // selected into a device context, so it would stay allocated to the end.
+    if (replaced) DeleteObject(replaced);
 }
 
 void TControl::SetColor(COLORREF color) {

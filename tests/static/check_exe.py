@@ -34,15 +34,38 @@ class PeFile(sort_resources.Image):
         start = self.offset(rva)
         return self.data[start:self.data.index(b"\0", start)].decode("ascii")
 
-    def imports(self):
+    def import_descriptors(self):
+        """(DLL name, lookup table rva) of each DLL in the import table, in file order."""
         rva, _ = self.directories[1]
-        names, at = [], self.offset(rva)
+        at = self.offset(rva)
         while True:
             entry = struct.unpack_from("<IIIII", self.data, at)
             if entry == (0, 0, 0, 0, 0):
-                return names
-            names.append(self.cstring(entry[3]))
+                return
+            # Without the lookup table (OriginalFirstThunk), the address table holds the names.
+            yield self.cstring(entry[3]), entry[0] or entry[4]
             at += 20
+
+    def imports(self):
+        return [dll for dll, _ in self.import_descriptors()]
+
+    def imported_functions(self):
+        """(DLL, function) for each imported function; "#<ordinal>" for one imported by number."""
+        ordinal_flag = 0x80000000 if self.machine == 0x14C else 1 << 63
+        width = 4 if self.machine == 0x14C else 8
+        functions = []
+        for dll, table in self.import_descriptors():
+            at = self.offset(table)
+            while True:
+                thunk = int.from_bytes(self.data[at:at + width], "little")
+                if thunk == 0:
+                    break
+                if thunk & ordinal_flag:
+                    functions.append((dll, f"#{thunk & 0xFFFF}"))
+                else:
+                    functions.append((dll, self.cstring(thunk + 2)))  # after the 16-bit hint
+                at += width
+        return functions
 
     def resource_extents(self):
         """{type: {name: {language: (file offset, size)}}}; names are str for named entries, int

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "GaugeForm.h"
+#include "ImportHook.h"
 #include "tools/Error.h"
 #include "ui/Form.h"
 #include "ui/Gauge.h"
@@ -224,6 +225,49 @@ TEST(Gauge, DrawsThePercentageInItsFont) {
     SIZE ink = onScreen();
     EXPECT_EQ(ink.cx, expected.cx);
     EXPECT_EQ(ink.cy, expected.cy);
+}
+
+// Windows refuses to delete a font that is selected into a device context (DeleteObject returns
+// zero: its page, "Return value"); Wine deletes it later, once it is deselected. DeleteObject is
+// replaced through the test program's import table by a stand-in that refuses as Windows does
+// for a font selected into the gauge's own device context.
+HWND watchedGauge = nullptr;
+ImportHook* deleteHook = nullptr;
+int refusedDeletes = 0;
+
+BOOL WINAPI DeleteObjectAsWindows(HGDIOBJ object) {
+    if (watchedGauge) {
+        HDC own = GetDC(watchedGauge);  // CS_OWNDC: the same device context every time
+        bool selected = GetCurrentObject(own, OBJ_FONT) == object;
+        ReleaseDC(watchedGauge, own);
+        if (selected) {
+            ++refusedDeletes;
+            return FALSE;
+        }
+    }
+    return reinterpret_cast<decltype(&DeleteObject)>(deleteHook->Original())(object);
+}
+
+TEST(Gauge, AReplacedFontIsFreed) {
+    GaugeForm form;
+    TGauge& gauge = form.Gauge;
+    ImportHook windows("gdi32.dll", "DeleteObject", reinterpret_cast<void*>(&DeleteObjectAsWindows));
+    deleteHook = &windows;
+    watchedGauge = gauge.Handle();
+    refusedDeletes = 0;
+    for (int change = 0; change < 3; ++change) {  // as the main window sets the gauge's font after creating it
+        auto before = reinterpret_cast<HFONT>(SendMessageW(gauge.Handle(), WM_GETFONT, 0, 0));
+        TFontSpec font;
+        font.Bold = change % 2 == 0;
+        font.Height = 11 + change;
+        gauge.SetFont(font);
+        auto now = reinterpret_cast<HFONT>(SendMessageW(gauge.Handle(), WM_GETFONT, 0, 0));
+        EXPECT_NE(now, before) << change;
+        EXPECT_EQ(GetObjectType(before), 0u) << "the replaced font is still allocated, change " << change;
+    }
+    watchedGauge = nullptr;
+    deleteHook = nullptr;
+    EXPECT_EQ(refusedDeletes, 0) << "a font was deleted while selected into the gauge's device context";
 }
 
 }  // namespace

@@ -1,0 +1,81 @@
+// The extraction over files of an earlier installation that are hidden or system files. Windows
+// refuses CREATE_ALWAYS with plain attributes over such a file (ERROR_ACCESS_DENIED, the
+// CreateFile page, "Files"), and accepts it when the call asks for the same attributes; Wine
+// accepts both. CreateFileA is replaced through the test program's import table by a stand-in
+// that refuses as Windows does, for the extraction's calls.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Driver.h"
+#include "ExtractSupport.h"
+#include "Fixture.h"
+#include "ImportHook.h"
+#include "tools/Extract.h"
+#include "ui/Gauge.h"
+
+namespace {
+
+using extract_test::Content;
+
+ImportHook* hook = nullptr;
+int refusals = 0;
+
+HANDLE WINAPI CreateFileAsWindows(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                                  DWORD disposition, DWORD flagsAndAttributes, HANDLE templateFile) {
+    const DWORD kMatched = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    DWORD existing = GetFileAttributesA(name);
+    if (disposition == CREATE_ALWAYS && existing != INVALID_FILE_ATTRIBUTES &&
+        (existing & kMatched & ~flagsAndAttributes)) {
+        ++refusals;
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
+    auto create = reinterpret_cast<decltype(&CreateFileA)>(hook->Original());
+    return create(name, access, share, security, disposition, flagsAndAttributes, templateFile);
+}
+
+struct AttributeCase {
+    const char* name;
+    DWORD attributes;  // of the earlier installation's "one.txt"
+    int refusals;      // plain-attribute creations that Windows refuses on the way
+};
+
+const AttributeCase kCases[] = {
+    {"Plain", FILE_ATTRIBUTE_NORMAL, 0},
+    {"Hidden", FILE_ATTRIBUTE_HIDDEN, 1},
+    {"System", FILE_ATTRIBUTE_SYSTEM, 1},
+    {"HiddenSystem", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, 1},
+};
+
+class ExtractOverAttributes : public ::testing::TestWithParam<AttributeCase> {};
+
+TEST_P(ExtractOverAttributes, ReplacesTheFileAndKeepsItsAttributes) {
+    const AttributeCase& row = GetParam();
+    FixtureModule module("ex_small");
+    driver::TempDir dir("attributes");
+    driver::WriteFile(dir / "one.txt", "the earlier installation's");
+    ASSERT_TRUE(SetFileAttributesA((dir / "one.txt").c_str(), row.attributes));
+    TGauge gauge;
+    refusals = 0;
+    bool extracted = false;
+    {
+        ImportHook windows("kernel32.dll", "CreateFileA", reinterpret_cast<void*>(&CreateFileAsWindows));
+        hook = &windows;
+        extracted = ExtractAllFiles(module.Get(), dir.Path(), gauge);
+        hook = nullptr;
+    }
+
+    EXPECT_TRUE(extracted);
+    EXPECT_EQ(refusals, row.refusals) << "the stand-in refused as often as Windows would";
+    EXPECT_EQ(driver::ReadFile(dir / "one.txt"), Content(1, 101));
+    const DWORD kMatched = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    EXPECT_EQ(GetFileAttributesA((dir / "one.txt").c_str()) & kMatched, row.attributes & kMatched);
+    EXPECT_EQ(gauge.Progress(), 5);
+    SetFileAttributesA((dir / "one.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+INSTANTIATE_TEST_SUITE_P(EarlierFile, ExtractOverAttributes, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<AttributeCase>& info) { return info.param.name; });
+
+}  // namespace
