@@ -24,8 +24,9 @@ def main(path):
     print("test: time by kind (sum of each kind's tests)")
     for kind in sorted(totals):
         cases = totals[kind]
-        detail = ", ".join(f"{n} {t:.0f} s" for n, t in cases if t >= 1)
-        print(f"  {kind:<44} {sum(t for _, t in cases):7.1f} s   {detail}")
+        longest = sorted(cases, key=lambda c: -c[1])[:6]
+        detail = ", ".join(f"{n} {t:.0f} s" for n, t in longest if t >= 1)
+        print(f"  {kind:<44} {sum(t for _, t in cases):7.1f} s   longest: {detail}")
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
 #include "tools/Config.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "tools/Scoped.h"
@@ -7,16 +8,16 @@
 
 namespace {
 
-const wchar_t kBlanks[] = L" \t\r\n\v\f";
+bool IsBlank(wchar_t c) { return c == L' ' || (c >= L'\t' && c <= L'\r'); }
 
-std::wstring Trimmed(const std::wstring& text) {
-    size_t first = text.find_first_not_of(kBlanks);
-    if (first == std::wstring::npos) return L"";
-    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+// [begin, end) without the blanks at either end.
+void Trim(const wchar_t*& begin, const wchar_t*& end) {
+    while (begin < end && IsBlank(*begin)) ++begin;
+    while (end > begin && IsBlank(end[-1])) --end;
 }
 
-bool SameName(const std::wstring& a, const wchar_t* b) {
-    return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b, -1, TRUE) == CSTR_EQUAL;
+bool SameName(const wchar_t* begin, const wchar_t* end, const wchar_t* name) {
+    return CompareStringOrdinal(begin, static_cast<int>(end - begin), name, -1, TRUE) == CSTR_EQUAL;
 }
 
 // The file's text, as the private-profile functions read it: UTF-16 after its byte-order mark,
@@ -26,52 +27,55 @@ std::wstring ReadText(const std::wstring& path) {
                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     LARGE_INTEGER size{};
     if (!file.Valid() || !GetFileSizeEx(file.Get(), &size) || size.QuadPart > (64 << 20)) return L"";
-    std::vector<char> bytes(static_cast<size_t>(size.QuadPart));
+    std::vector<char> bytes(static_cast<size_t>(size.QuadPart) + 2);
     DWORD read = 0;
-    if (!bytes.empty() && !ReadFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr)) {
-        return L"";
-    }
-    bytes.resize(read);
-    if (read >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {
-        return std::wstring(reinterpret_cast<const wchar_t*>(bytes.data() + 2), (read - 2) / 2);
+    if (!ReadFile(file.Get(), bytes.data(), static_cast<DWORD>(size.QuadPart), &read, nullptr)) return L"";
+    const char* text = bytes.data();
+    if (read >= 2 && text[0] == '\xFF' && text[1] == '\xFE') {
+        return std::wstring(reinterpret_cast<const wchar_t*>(text + 2), (read - 2) / 2);
     }
     UINT codePage = CP_ACP;
-    size_t start = 0;
-    if (read >= 3 && bytes[0] == '\xEF' && bytes[1] == '\xBB' && bytes[2] == '\xBF') {
+    if (read >= 3 && text[0] == '\xEF' && text[1] == '\xBB' && text[2] == '\xBF') {
         codePage = CP_UTF8;
-        start = 3;
+        text += 3;
+        read -= 3;
     }
-    int length = MultiByteToWideChar(codePage, 0, bytes.data() + start, static_cast<int>(read - start), nullptr, 0);
-    std::wstring text(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(codePage, 0, bytes.data() + start, static_cast<int>(read - start), text.data(), length);
-    return text;
+    int length = MultiByteToWideChar(codePage, 0, text, static_cast<int>(read), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(length), L'\0');
+    MultiByteToWideChar(codePage, 0, text, static_cast<int>(read), wide.data(), length);
+    return wide;
 }
 
 // The private-profile functions' reading of text: the first section of that name, the first
 // key of that name in it, names in any letter case, the blanks around the value and one pair
 // of quotation marks (double or single) dropped.
 std::wstring ProfileValue(const std::wstring& text, const wchar_t* section, const wchar_t* key) {
-    bool inSection = false, sectionSeen = false;
-    for (size_t start = 0; start < text.size();) {
-        size_t end = text.find(L'\n', start);
-        if (end == std::wstring::npos) end = text.size();
-        std::wstring line = Trimmed(text.substr(start, end - start));
-        start = end + 1;
-        if (!line.empty() && line[0] == L'[') {
-            if (sectionSeen) return L"";
-            size_t close = line.find_last_of(L']');
-            inSection = SameName(Trimmed(line.substr(1, close == std::wstring::npos ? std::wstring::npos : close - 1)),
-                                 section);
-            sectionSeen = inSection;
+    bool inSection = false;
+    for (const wchar_t *line = text.c_str(), *textEnd = line + text.size(); line < textEnd;) {
+        const wchar_t* next = std::find(line, textEnd, L'\n');
+        const wchar_t *begin = line, *end = next;
+        line = next + 1;
+        Trim(begin, end);
+        if (begin < end && *begin == L'[') {
+            if (inSection) break;  // only the first section of that name counts
+            const wchar_t* close = end;
+            while (close > begin + 1 && close[-1] != L']') --close;
+            const wchar_t *name = begin + 1, *nameEnd = close > begin + 1 ? close - 1 : end;
+            Trim(name, nameEnd);
+            inSection = SameName(name, nameEnd, section);
             continue;
         }
-        size_t equals = line.find(L'=');
-        if (!inSection || equals == std::wstring::npos || !SameName(Trimmed(line.substr(0, equals)), key)) continue;
-        std::wstring value = Trimmed(line.substr(equals + 1));
-        if (value.size() >= 2 && (value[0] == L'"' || value[0] == L'\'') && value.back() == value[0]) {
-            value = value.substr(1, value.size() - 2);
+        const wchar_t* equals = std::find(begin, end, L'=');
+        const wchar_t* keyEnd = equals;
+        Trim(begin, keyEnd);
+        if (!inSection || equals == end || !SameName(begin, keyEnd, key)) continue;
+        const wchar_t* value = equals + 1;
+        Trim(value, end);
+        if (end - value >= 2 && (*value == L'"' || *value == L'\'') && end[-1] == *value) {
+            ++value;
+            --end;
         }
-        return value;
+        return std::wstring(value, end);
     }
     return L"";
 }

@@ -21,6 +21,17 @@ std::string InFolder(UINT (*folderOf)(char*, UINT), const std::string& program) 
     return IsFile(path) ? path : "";
 }
 
+// Decimal digits of value: std::to_wstring would bring the C library's wide formatting and
+// locale support into the program.
+std::wstring Decimal(unsigned long value) {
+    std::wstring digits;
+    do {
+        digits.insert(digits.begin(), static_cast<wchar_t>(L'0' + value % 10));
+        value /= 10;
+    } while (value != 0);
+    return digits;
+}
+
 UINT SystemFolder(char* buffer, UINT size) { return GetSystemDirectoryA(buffer, size); }
 UINT WindowsFolder(char* buffer, UINT size) { return GetWindowsDirectoryA(buffer, size); }
 
@@ -38,9 +49,9 @@ std::wstring RegistryFileForEditor(const std::wstring& regFile) {
     wchar_t temp[MAX_PATH + 1];
     DWORD length = GetTempPathW(MAX_PATH + 1, temp);
     if (length == 0 || length > MAX_PATH) return regFile;
-    const std::wstring stem = std::wstring(temp, length) + L"t42setup-" + std::to_wstring(GetCurrentProcessId());
+    const std::wstring stem = std::wstring(temp, length) + L"t42setup-" + Decimal(GetCurrentProcessId());
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::wstring copy = stem + L"-" + std::to_wstring(attempt) + L".reg";
+        std::wstring copy = stem + L"-" + Decimal(static_cast<unsigned long>(attempt)) + L".reg";
         if (copy.size() >= MAX_PATH) return regFile;
         if (CopyFileW(ExtendedLengthPath(regFile).c_str(), copy.c_str(), TRUE)) {
             // The editor runs on its own and may read the copy after this program has ended:

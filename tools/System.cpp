@@ -49,10 +49,13 @@ std::wstring ModuleFileName(HMODULE module, DWORD bufferSize) {
 }
 
 std::wstring ExtendedLengthPath(const std::wstring& path) {
-    if (path.rfind(L"\\\\?\\", 0) == 0 || path.rfind(L"\\\\.\\", 0) == 0) return path;
-    if (path.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + path.substr(2);
-    bool absolute = path.size() >= 3 && path[1] == L':' && path[2] == L'\\';
-    return absolute ? L"\\\\?\\" + path : path;
+    const wchar_t* p = path.c_str();  // each character is read only after one that is not the end
+    if (p[0] == L'\\' && p[1] == L'\\') {
+        if ((p[2] == L'?' || p[2] == L'.') && p[3] == L'\\') return path;
+        return L"\\\\?\\UNC" + path.substr(1);
+    }
+    if (p[0] != L'\0' && p[1] == L':' && p[2] == L'\\') return L"\\\\?\\" + path;
+    return path;
 }
 
 std::string ReadRegString(HKEY key, const std::string& name) {

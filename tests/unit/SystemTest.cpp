@@ -60,6 +60,25 @@ TEST(ModuleFileName, IsTheWholePathWhateverTheFirstBuffer) {
     EXPECT_EQ(ModuleFileName(), expected);
 }
 
+// The form that lifts the MAX_PATH limit: drive paths and shares get their prefix; a path in that
+// form, a device path and a relative one (which the form cannot hold) stay as they are.
+TEST(ExtendedLengthPath, PrefixesAbsolutePathsOnly) {
+    const std::pair<const wchar_t*, const wchar_t*> cases[] = {
+        {L"C:\\setup\\t42.ini", L"\\\\?\\C:\\setup\\t42.ini"},
+        {L"\\\\server\\share\\t42.ini", L"\\\\?\\UNC\\server\\share\\t42.ini"},
+        {L"\\\\?\\C:\\setup\\t42.ini", L"\\\\?\\C:\\setup\\t42.ini"},
+        {L"\\\\?\\UNC\\server\\share", L"\\\\?\\UNC\\server\\share"},
+        {L"\\\\.\\pipe\\t42", L"\\\\.\\pipe\\t42"},
+        {L"setup\\t42.ini", L"setup\\t42.ini"},
+        {L"C:t42.ini", L"C:t42.ini"},
+        {L"C:", L"C:"},
+        {L"", L""},
+    };
+    for (const auto& [path, expected] : cases) {
+        EXPECT_EQ(ExtendedLengthPath(path), expected) << driver::Narrow(path);
+    }
+}
+
 TEST(GetProgramFilesDir, ReadsTheFolderForThisProgramsBitness) {
     // A 32-bit program on 64-bit Windows reads the 32-bit registry view.
     EXPECT_EQ(GetProgramFilesDir(), driver::ProgramFilesFolder());
