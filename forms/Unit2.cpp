@@ -192,6 +192,15 @@ void TForm2::RG1Click() {
     BtnDalej.SetText(texts.next);
     BtnKoniec.SetText(texts.cancel);
 
+    // The shortcut dialog is made after the main window's first paint, which shows the
+    // language first: start-up writes its texts then.
+    if (Form3) WriteShortcutTexts();
+}
+
+void TForm2::WriteShortcutTexts() {
+    int index = RG1.ItemIndex();
+    if (index < 0 || index > 1) return;
+    const TLanguageTexts& texts = kTexts[index];
     Form3->SetText(texts.shortcuts);
     Form3->GroupBox1.SetText(texts.shortcutBox);
     Form3->CheckBox1.SetText(texts.desktop);

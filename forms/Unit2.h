@@ -38,6 +38,9 @@ public:
     // The absolute path of the registry file that a successful installation imports, or "".
     std::wstring RegFile;
 
+    // Writes the shortcut dialog's texts in the language chosen now, as the language switch does.
+    void WriteShortcutTexts();
+
 private:
     void Build();
     void FormCreate();

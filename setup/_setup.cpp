@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <exception>
+#include <optional>
 
 #include "forms/LicencjaT42.h"
 #include "forms/LicencjaT42e.h"
@@ -46,14 +47,17 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     {
         TForm2 form2;
         Form2 = &form2;
-        TForm3 form3(form2.Handle());
-        Form3 = &form3;
-        TFormLicencja formLicencja(form2.Handle());
-        FormLicencja = &formLicencja;
-        TFormLicencjaE formLicencjaE(form2.Handle());
-        FormLicencjaE = &formLicencjaE;
-
-        Application.Run(form2);
+        // The user waits for the main window only: the three dialogs are made right after its
+        // first paint, in this order, before any input is handled; each then lives to the end.
+        std::optional<TForm3> form3;
+        std::optional<TFormLicencja> formLicencja;
+        std::optional<TFormLicencjaE> formLicencjaE;
+        Application.Run(form2, [&] {
+            Form3 = &form3.emplace(form2.Handle());
+            form2.WriteShortcutTexts();  // the main window's show wrote the others already
+            FormLicencja = &formLicencja.emplace(form2.Handle());
+            FormLicencjaE = &formLicencjaE.emplace(form2.Handle());
+        });
     }
     return 0;
 }

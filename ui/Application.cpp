@@ -5,8 +5,15 @@
 
 TApplication Application;
 
-void TApplication::Run(TForm& mainForm) {
+void TApplication::Run(TForm& mainForm, const std::function<void()>& afterFirstPaint) {
+    // Posted before the window shows: no message that another program posts once it sees the
+    // window can come before it, and every message loop takes it before any input. The main
+    // window's procedure runs it, whichever loop (an error box's too) takes it.
+    afterFirstPaint_ = afterFirstPaint;
+    if (afterFirstPaint_) PostMessageW(mainForm.Handle(), kAfterFirstPaint, 0, 0);
     mainForm.Show();
+    // The first paint, now: the window and every control in it, before the loop takes anything.
+    RedrawWindow(mainForm.Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
     MSG message;
     while (!terminated_ && GetMessageW(&message, nullptr, 0, 0) > 0) {
         ProcessMessage(message);
@@ -39,6 +46,13 @@ void TApplication::AnswerSentMessages() {
     MSG message;
     PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
     answering_ = false;
+}
+
+void TApplication::RunAfterFirstPaint() {
+    if (!afterFirstPaint_) return;
+    std::function<void()> action = std::move(afterFirstPaint_);
+    afterFirstPaint_ = nullptr;
+    Guard(action);
 }
 
 void TApplication::Terminate() {

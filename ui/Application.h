@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <exception>
+#include <functional>
 #include <string>
 
 class TForm;
@@ -13,10 +14,16 @@ public:
     // The title of error boxes: the executable's name without its extension.
     std::wstring Title;
 
-    // Shows mainForm and runs the message loop until it closes.
-    void Run(TForm& mainForm);
+    // Shows mainForm and runs the message loop until it closes. afterFirstPaint, when given, runs
+    // once mainForm has been painted and before any input or other posted message is handled:
+    // the user sees the window without waiting for what is made there.
+    void Run(TForm& mainForm, const std::function<void()>& afterFirstPaint = {});
     // Runs a nested loop until form has a modal result or the program is ending.
     void ModalLoop(TForm& form);
+    // The message that brings the main window's procedure to RunAfterFirstPaint.
+    static const UINT kAfterFirstPaint = WM_APP + 0x42;
+    // Runs what Run was given to run after the first paint, once.
+    void RunAfterFirstPaint();
     // Ends the message loop: the main window was closed.
     void Terminate();
     bool Terminated() const { return terminated_; }
@@ -50,6 +57,7 @@ public:
 
 private:
     bool ProcessMessage(MSG& message);
+    std::function<void()> afterFirstPaint_;
     void ShowUnknownException();
     bool terminated_ = false;
     bool answering_ = false;

@@ -142,6 +142,9 @@ bool TForm::DialogKey(WPARAM key) {
 
 LRESULT TForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
+        case TApplication::kAfterFirstPaint:
+            Application.RunAfterFirstPaint();
+            return 0;
         case WM_CLOSE:
             if (modal_) {
                 if (ModalResult == mrNone) SetModalResult(mrCancel);

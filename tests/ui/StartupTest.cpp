@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Driver.h"
+#include "InstallSupport.h"
 #include "forms/ControlIds.h"
 
 namespace {
@@ -102,12 +103,15 @@ TEST(Startup, MissingManifestIsReportedAndTheWindowsStillComeUp) {
     EXPECT_EQ(setup.ExitCode(), 0u);
 }
 
+// The main window shows first; the three dialogs are made right after its first paint, before
+// the program takes any input: once it waits for the user, all four exist.
 TEST(Startup, CreatesTheFourWindowsOfTheirClasses) {
     TempDir dir("classes");
     driver::CopyFileTo(SetupExe(), dir / "_setup.exe");
     Process setup(dir / "_setup.exe", dir.Path());
     HWND form = driver::WaitWindow(setup, L"TForm2");
     ASSERT_NE(form, nullptr);
+    driver::Wait(setup);
     for (const wchar_t* dialog : {L"TForm3", L"TFormLicencja", L"TFormLicencjaE"}) {
         HWND window = FindWindowW(dialog, nullptr);
         ASSERT_NE(window, nullptr) << driver::Narrow(dialog);
@@ -116,6 +120,76 @@ TEST(Startup, CreatesTheFourWindowsOfTheirClasses) {
         EXPECT_EQ(owner, setup.Id());
         EXPECT_FALSE(IsWindowVisible(window)) << "dialogs stay hidden until shown modally";
     }
+    PostMessageW(form, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(setup.WaitExit(10000));
+}
+
+// The licence text of a language, as its file in the sources holds it.
+std::wstring AgreementText(int language) {
+    std::string file = language == 0 ? "LicencjaT42.txt" : "LicencjaT42e.txt";
+    std::wstring text =
+        driver::Widen(driver::ReadFile(driver::Env("T42_SOURCE_DIR") + "\\forms\\licence\\" + file), CP_UTF8);
+    std::wstring lines;
+    for (wchar_t c : text) lines += c == L'\n' ? std::wstring(L"\r\n") : std::wstring(1, c);
+    while (!lines.empty() && (lines.back() == L'\n' || lines.back() == L'\r')) lines.pop_back();
+    return lines;
+}
+
+// A click on Next posted the moment the main window shows: the dialogs made after its first paint
+// exist before the click acts, so it opens the licence of the language shown, with its text.
+TEST(Startup, NextPostedAsTheWindowShowsOpensTheLicence) {
+    const int language = driver::PolishLocale() ? 0 : 1;
+    TempDir dir("next-at-once");
+    driver::CopyFileTo(SetupExe(), dir / "_setup.exe");
+    Process setup(dir / "_setup.exe", dir.Path());
+    HWND form = driver::WaitWindow(setup, L"TForm2");
+    ASSERT_NE(form, nullptr);
+    driver::Click(driver::Control(form, IDC_BTNDALEJ));
+
+    HWND licence = driver::WaitWindow(setup, language == 0 ? L"TFormLicencja" : L"TFormLicencjaE");
+    ASSERT_NE(licence, nullptr) << "the licence dialog of the language shown";
+    std::wstring shown = driver::Text(driver::Control(licence, IDC_LIC_MEMO1));
+    while (!shown.empty() && (shown.back() == L'\n' || shown.back() == L'\r')) shown.pop_back();
+    EXPECT_EQ(shown, AgreementText(language));
+    driver::Click(driver::Control(licence, IDC_LIC_BITBTN2));  // Cancel
+    EXPECT_TRUE(driver::WaitGone(licence));
+    PostMessageW(form, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(setup.WaitExit(10000));
+}
+
+// The shortcut dialog is made after the main window showed its language: it is written then, in
+// the language shown at start, with no language chosen by the user.
+TEST(Startup, ShortcutDialogSpeaksTheLanguageShownAtStart) {
+    const int language = driver::PolishLocale() ? 0 : 1;
+    const wchar_t* const kCaption[2] = {L"Skróty", L"Shorcut"};
+    const wchar_t* const kDesktop[2] = {L"na Pulpicie", L"Desktop"};
+    const wchar_t* const kNo[2] = {L"Nie", L"No"};
+    TempDir dir("shortcut-language");
+    const std::string target = dir / "target";
+    driver::CopyFileTo(SetupExe(), dir / "_setup.exe");
+    driver::WriteFile(dir / "t42.ini", "[T42setup]\r\npath=" + target + "\r\n");
+    struct Cleanup {
+        std::string target;
+        ~Cleanup() { install::DeleteUserValue(install::kLocalesKey, target + "\\tekon42.exe"); }
+    } cleanup{target};
+    Process setup(dir / "_setup.exe", dir.Path());
+    HWND form = driver::WaitWindow(setup, L"TForm2");
+    ASSERT_NE(form, nullptr);
+    driver::Wait(setup);
+    driver::Click(driver::Control(form, IDC_BTNDALEJ));
+    HWND licence = driver::WaitWindow(setup, language == 0 ? L"TFormLicencja" : L"TFormLicencjaE");
+    ASSERT_NE(licence, nullptr);
+    driver::Click(driver::Control(licence, IDC_LIC_RADIOBUTTON1));
+    ASSERT_TRUE(driver::WaitFor([&] { return driver::Enabled(driver::Control(licence, IDC_LIC_BITBTN1)); }));
+    driver::Click(driver::Control(licence, IDC_LIC_BITBTN1));
+    HWND shortcuts = driver::WaitWindow(setup, L"TForm3", 60000);
+    ASSERT_NE(shortcuts, nullptr) << "the installation succeeds";
+
+    EXPECT_EQ(driver::Text(shortcuts), kCaption[language]);
+    EXPECT_EQ(driver::Text(driver::Control(shortcuts, IDC_F3_CHECKBOX1)), kDesktop[language]);
+    EXPECT_EQ(driver::Text(driver::Control(shortcuts, IDC_F3_BITBTN2)), kNo[language]);
+    driver::Click(driver::Control(shortcuts, IDC_F3_BITBTN2));
+    EXPECT_TRUE(driver::WaitFor([&] { return driver::Visible(driver::Control(form, IDC_BTNOK)); }));
     PostMessageW(form, WM_CLOSE, 0, 0);
     EXPECT_TRUE(setup.WaitExit(10000));
 }
