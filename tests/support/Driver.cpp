@@ -309,7 +309,38 @@ bool Enabled(HWND window) { return IsWindowEnabled(window) != FALSE; }
 
 bool Visible(HWND window) { return IsWindowVisible(window) != FALSE; }
 
+namespace {
+
+// While it lives, the calling thread is per-monitor DPI aware, so the system gives it every
+// window's geometry, and the screen's pixels, unscaled. Looked up by name: Windows before 10
+// (version 1607) has no awareness per thread.
+class PhysicalPixels {
+public:
+    PhysicalPixels() {
+        if (auto set = reinterpret_cast<SetContext>(
+                GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetThreadDpiAwarenessContext"))) {
+            set_ = set;
+            old_ = set_(kPerMonitorAware);
+        }
+    }
+    PhysicalPixels(const PhysicalPixels&) = delete;
+    PhysicalPixels& operator=(const PhysicalPixels&) = delete;
+    ~PhysicalPixels() {
+        if (old_) set_(old_);
+    }
+
+private:
+    using SetContext = HANDLE(WINAPI*)(HANDLE);
+    // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE
+    inline static const HANDLE kPerMonitorAware = reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-3));
+    SetContext set_ = nullptr;
+    HANDLE old_ = nullptr;
+};
+
+}  // namespace
+
 RECT RectInParent(HWND window) {
+    PhysicalPixels physical;
     RECT rect{};
     GetWindowRect(window, &rect);
     MapWindowPoints(nullptr, GetParent(window), reinterpret_cast<POINT*>(&rect), 2);
@@ -317,9 +348,16 @@ RECT RectInParent(HWND window) {
 }
 
 RECT ClientRect(HWND window) {
+    PhysicalPixels physical;
     RECT rect{};
     GetClientRect(window, &rect);
     return rect;
+}
+
+UINT WindowDpi(HWND window) {
+    using GetDpi = UINT(WINAPI*)(HWND);
+    auto get = reinterpret_cast<GetDpi>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow"));
+    return get ? get(window) : 0;
 }
 
 void Click(HWND button) { PostMessageW(button, BM_CLICK, 0, 0); }
@@ -421,6 +459,7 @@ bool PngEncoder(CLSID* clsid) {
 }  // namespace
 
 bool Screenshot(HWND window, const std::string& pngPath) {
+    PhysicalPixels physical;
     RECT rect{};
     GetWindowRect(window, &rect);
     int width = rect.right - rect.left;

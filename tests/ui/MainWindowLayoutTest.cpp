@@ -1,6 +1,10 @@
 // The designed layout of the main window and the shortcut dialog: every control's parent and
 // rectangle at 96 DPI, the same scaled by 1.5 at 144 DPI, and screenshots of both languages at
 // both DPIs in the artifacts folder, to look at.
+// The setup program declares itself system-DPI aware (dpiAware in its manifest), so at 144 DPI
+// Windows keeps its windows at 144 DPI and it lays them out itself. Had it no awareness, Windows
+// would keep them at 96 DPI and stretch their pixels (blurred). The driver measures in physical
+// pixels (see Driver.h): Windows would hand a DPI-unaware caller the sizes scaled back to 96.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -64,6 +68,10 @@ HWND ParentWindow(const RunningSetup& setup, int parent) {
 
 void ExpectLayout(const RunningSetup& setup, int dpi) {
     SCOPED_TRACE("at " + std::to_string(dpi) + " DPI");
+    // GetDpiForWindow gives 96 for a window of a DPI-unaware program, the system DPI for one of a
+    // system-aware program.
+    EXPECT_EQ(driver::WindowDpi(setup.form), static_cast<UINT>(dpi));
+    EXPECT_EQ(driver::WindowDpi(setup.form3), static_cast<UINT>(dpi));
     RECT client = driver::ClientRect(setup.form);
     EXPECT_EQ(client.right, Scaled(492, dpi));
     EXPECT_EQ(client.bottom, Scaled(273, dpi));
