@@ -7,7 +7,8 @@
 # (debootstrap, then apt inside the root: the machine's package sources and its Wine 8 stay as they
 # were) and reused while it is complete. Its programs run chrooted in a user and mount namespace of
 # the lane's own, where the repository appears at its own path, and the lane's test bed
-# (build/wine10/testbed) in place of build/win32/testbed, so the Wine 8 prefixes stay untouched.
+# (build/wine10/testbed, with its screenshots and CTest logs beside it) in place of the build
+# tree's, so the Wine 8 prefixes stay untouched.
 # Where the kernel runs no 32-bit code, qemu-i386 (build/tools, fetched by scripts/bootstrap.sh) is
 # registered in that namespace's own binfmt_misc, so the root's Wine runs its 32-bit half through
 # it like the test bed does; nothing changes for the rest of the machine.
@@ -134,9 +135,11 @@ ns_run() {
   mkdir -p "$ROOTFS$ROOT"
   mount --bind "$ROOT" "$ROOTFS$ROOT"
   if [ -d "$BUILD" ]; then
-    mkdir -p "$LANE/testbed" "$LANE/artifacts" "$BUILD/testbed" "$BUILD/artifacts"
-    mount --bind "$LANE/testbed" "$ROOTFS$BUILD/testbed"
-    mount --bind "$LANE/artifacts" "$ROOTFS$BUILD/artifacts"
+    # The lane's own prefixes (Wine 10 upgrades a prefix for itself), screenshots and CTest logs.
+    for dir in testbed artifacts Testing; do
+      mkdir -p "$LANE/$dir" "$BUILD/$dir"
+      mount --bind "$LANE/$dir" "$ROOTFS$BUILD/$dir"
+    done
   fi
   # The machine's X sockets: a display given from outside is reached through them, and a virtual
   # one that the bed starts in the root takes a number free on the machine (X servers also listen
@@ -183,6 +186,8 @@ case "$cmd" in
     [ "$(id -u)" -eq 0 ] || die "run as root (debootstrap, and the users the namespace maps)"
     [ -f "$BUILD/CTestTestfile.cmake" ] || die "build $BUILD first (make test)"
     mkdir -p "$LANE"
+    # Debootstrap, and qemu-i386 where needed: nothing to do after "make test".
+    timed "bootstrap (debootstrap, qemu where needed)" "$ROOT/scripts/bootstrap.sh"
     route=$(route_32)
     echo "wine10: 32-bit programs run $route"
     timed "Debian 13 root with Wine 10 (made once)" make_root "$route"
@@ -214,7 +219,7 @@ case "$cmd" in
     suite "$2"
     ;;
   *)
-    sed -n '2,19p' "$0" >&2
+    sed -n '2,20p' "$0" >&2
     exit 2
     ;;
 esac

@@ -311,17 +311,28 @@ bool Visible(HWND window) { return IsWindowVisible(window) != FALSE; }
 
 namespace {
 
+using AwarenessContext = HANDLE;  // DPI_AWARENESS_CONTEXT
+const AwarenessContext kPerMonitorAware = reinterpret_cast<AwarenessContext>(static_cast<INT_PTR>(-3));
+
+// The DPI functions are looked up by name: Windows before 10 (version 1607) has no awareness per
+// thread or window.
+template <class Function>
+Function User32(const char* name) {
+    return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), name)));
+}
+
+DpiAwareness AwarenessOf(AwarenessContext context) {
+    auto awareness = User32<int(WINAPI*)(AwarenessContext)>("GetAwarenessFromDpiAwarenessContext");
+    if (!context || !awareness) return DpiAwareness::Unknown;
+    return static_cast<DpiAwareness>(awareness(context));
+}
+
 // While it lives, the calling thread is per-monitor DPI aware, so the system gives it every
-// window's geometry, and the screen's pixels, unscaled. Looked up by name: Windows before 10
-// (version 1607) has no awareness per thread.
+// window's geometry, and the screen's pixels, unscaled.
 class PhysicalPixels {
 public:
-    PhysicalPixels() {
-        if (auto set = reinterpret_cast<SetContext>(
-                GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetThreadDpiAwarenessContext"))) {
-            set_ = set;
-            old_ = set_(kPerMonitorAware);
-        }
+    PhysicalPixels() : set_(User32<SetContext>("SetThreadDpiAwarenessContext")) {
+        if (set_) old_ = set_(kPerMonitorAware);
     }
     PhysicalPixels(const PhysicalPixels&) = delete;
     PhysicalPixels& operator=(const PhysicalPixels&) = delete;
@@ -330,11 +341,9 @@ public:
     }
 
 private:
-    using SetContext = HANDLE(WINAPI*)(HANDLE);
-    // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE
-    inline static const HANDLE kPerMonitorAware = reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-3));
-    SetContext set_ = nullptr;
-    HANDLE old_ = nullptr;
+    using SetContext = AwarenessContext(WINAPI*)(AwarenessContext);
+    SetContext set_;
+    AwarenessContext old_ = nullptr;
 };
 
 }  // namespace
@@ -354,10 +363,14 @@ RECT ClientRect(HWND window) {
     return rect;
 }
 
-UINT WindowDpi(HWND window) {
-    using GetDpi = UINT(WINAPI*)(HWND);
-    auto get = reinterpret_cast<GetDpi>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow"));
-    return get ? get(window) : 0;
+DpiAwareness WindowDpiAwareness(HWND window) {
+    auto get = User32<AwarenessContext(WINAPI*)(HWND)>("GetWindowDpiAwarenessContext");
+    return get ? AwarenessOf(get(window)) : DpiAwareness::Unknown;
+}
+
+DpiAwareness OwnDpiAwareness() {
+    auto get = User32<AwarenessContext(WINAPI*)()>("GetThreadDpiAwarenessContext");
+    return get ? AwarenessOf(get()) : DpiAwareness::Unknown;
 }
 
 void Click(HWND button) { PostMessageW(button, BM_CLICK, 0, 0); }

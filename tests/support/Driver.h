@@ -103,10 +103,13 @@ bool Visible(HWND window);
 // The window's rectangle in the client coordinates of its parent.
 RECT RectInParent(HWND window);
 RECT ClientRect(HWND window);
-// The DPI that Windows keeps for the window (GetDpiForWindow): 96 for a window of a DPI-unaware
-// program, which the system stretches to the screen's DPI; the system DPI for a system-aware one;
-// 0 where the system cannot tell.
-UINT WindowDpi(HWND window);
+// How the window's program handles the DPI, as the system keeps it for the window
+// (GetWindowDpiAwarenessContext): a DPI-unaware program's windows the system stretches to the
+// screen's DPI; a system-aware program scales its own to the system DPI it started with.
+enum class DpiAwareness { Unknown = -1, Unaware = 0, SystemAware = 1, PerMonitorAware = 2 };
+DpiAwareness WindowDpiAwareness(HWND window);
+// The same for the driver's own thread, which declares no awareness.
+DpiAwareness OwnDpiAwareness();
 
 // Clicks a button. It is posted, so a modal window that the click opens does not block the
 // driver; Wait() lets the program handle it.

@@ -66,12 +66,21 @@ HWND ParentWindow(const RunningSetup& setup, int parent) {
     return setup[parent];
 }
 
+// The manifest's dpiAware makes the setup program system-DPI aware on Windows, which keeps that
+// for each of its windows. Wine 8 makes every program per-monitor aware, even the driver, which
+// declares nothing and so is DPI-unaware on Windows (and on Wine 10): there, per-monitor is all
+// its windows can show.
+void ExpectSystemDpiAware(HWND window) {
+    using driver::DpiAwareness;
+    bool everyProgramAware = driver::OwnDpiAwareness() == DpiAwareness::PerMonitorAware;
+    EXPECT_EQ(driver::WindowDpiAwareness(window),
+              everyProgramAware ? DpiAwareness::PerMonitorAware : DpiAwareness::SystemAware);
+}
+
 void ExpectLayout(const RunningSetup& setup, int dpi) {
     SCOPED_TRACE("at " + std::to_string(dpi) + " DPI");
-    // GetDpiForWindow gives 96 for a window of a DPI-unaware program, the system DPI for one of a
-    // system-aware program.
-    EXPECT_EQ(driver::WindowDpi(setup.form), static_cast<UINT>(dpi));
-    EXPECT_EQ(driver::WindowDpi(setup.form3), static_cast<UINT>(dpi));
+    ExpectSystemDpiAware(setup.form);
+    ExpectSystemDpiAware(setup.form3);
     RECT client = driver::ClientRect(setup.form);
     EXPECT_EQ(client.right, Scaled(492, dpi));
     EXPECT_EQ(client.bottom, Scaled(273, dpi));
