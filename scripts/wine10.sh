@@ -16,7 +16,7 @@
 #   wine10.sh                 make or reuse the root, bring the bed up, run the Wine tests
 #   wine10.sh root            only make (or check) the root
 #   wine10.sh enter CMD...    run a command in the root, in the repository's folder
-# T42_WINE10_PREFIXES: the prefixes to test in (default "win64 win32").
+# T42_WINE10_PREFIXES: the prefixes to test in (default win64; "win64 win32" adds the 32-bit one).
 # Needs root (debootstrap; the namespace maps the first 65,536 users, as the test bed does).
 set -euo pipefail
 
@@ -193,7 +193,7 @@ case "$cmd" in
     timed "Debian 13 root with Wine 10 (made once)" make_root "$route"
     status=0
     rm -f "$LANE/phases"
-    in_root "$route" "$SELF" suite "${T42_WINE10_PREFIXES:-win64 win32}" || status=$?
+    in_root "$route" "$SELF" suite "${T42_WINE10_PREFIXES:-win64}" || status=$?
     echo
     echo "wine10: phases (32-bit programs: $route)"
     printf '  %s\n' "${phases[@]}"

@@ -7,11 +7,23 @@
 // pixels (see Driver.h): Windows would hand a DPI-unaware caller the sizes scaled back to 96.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "Driver.h"
 #include "MainWindowSupport.h"
 #include "forms/ControlIds.h"
+
+namespace driver {
+
+// Names the awareness in a failure message.
+void PrintTo(DpiAwareness awareness, std::ostream* out) {
+    static const char* const kNames[] = {"unknown", "DPI-unaware", "system-DPI aware", "per-monitor DPI aware"};
+    int index = static_cast<int>(awareness) + 1;
+    *out << (index >= 0 && index < 4 ? kNames[index] : "unknown");
+}
+
+}  // namespace driver
 
 namespace {
 
