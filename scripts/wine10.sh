@@ -154,10 +154,11 @@ ns_run() {
 
 # In the root: the bed for the chosen prefixes, then every Wine test of the build tree in them.
 suite() {
-  local prefixes=($1) bed=$BUILD/testbed status=0
+  local prefixes=($1) status=0
   local results=$LANE/results.xml
   # The bed comes up here for the chosen prefixes only; CTest's own set-up step would bring up
-  # every prefix the tree was configured for.
+  # every prefix the tree was configured for. It goes down when the shell ends.
+  bed=$BUILD/testbed
   trap 'scripts/testbed.sh down "$bed"' EXIT
   timed "test bed under Wine 10 (${prefixes[*]})" \
     env T42_KEEPALIVE="$BUILD/tests/support/keepalive.exe" scripts/testbed.sh up "$bed" "${prefixes[@]}"
