@@ -309,7 +309,47 @@ bool Enabled(HWND window) { return IsWindowEnabled(window) != FALSE; }
 
 bool Visible(HWND window) { return IsWindowVisible(window) != FALSE; }
 
+namespace {
+
+using AwarenessContext = HANDLE;  // DPI_AWARENESS_CONTEXT
+const AwarenessContext kPerMonitorAware = reinterpret_cast<AwarenessContext>(static_cast<INT_PTR>(-3));
+
+// The DPI functions are looked up by name: Windows before 10 (version 1607) has no awareness per
+// thread or window.
+template <class Function>
+Function User32(const char* name) {
+    return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), name)));
+}
+
+DpiAwareness AwarenessOf(AwarenessContext context) {
+    auto awareness = User32<int(WINAPI*)(AwarenessContext)>("GetAwarenessFromDpiAwarenessContext");
+    if (!context || !awareness) return DpiAwareness::Unknown;
+    return static_cast<DpiAwareness>(awareness(context));
+}
+
+// While it lives, the calling thread is per-monitor DPI aware, so the system gives it every
+// window's geometry, and the screen's pixels, unscaled.
+class PhysicalPixels {
+public:
+    PhysicalPixels() : set_(User32<SetContext>("SetThreadDpiAwarenessContext")) {
+        if (set_) old_ = set_(kPerMonitorAware);
+    }
+    PhysicalPixels(const PhysicalPixels&) = delete;
+    PhysicalPixels& operator=(const PhysicalPixels&) = delete;
+    ~PhysicalPixels() {
+        if (old_) set_(old_);
+    }
+
+private:
+    using SetContext = AwarenessContext(WINAPI*)(AwarenessContext);
+    SetContext set_;
+    AwarenessContext old_ = nullptr;
+};
+
+}  // namespace
+
 RECT RectInParent(HWND window) {
+    PhysicalPixels physical;
     RECT rect{};
     GetWindowRect(window, &rect);
     MapWindowPoints(nullptr, GetParent(window), reinterpret_cast<POINT*>(&rect), 2);
@@ -317,9 +357,20 @@ RECT RectInParent(HWND window) {
 }
 
 RECT ClientRect(HWND window) {
+    PhysicalPixels physical;
     RECT rect{};
     GetClientRect(window, &rect);
     return rect;
+}
+
+DpiAwareness WindowDpiAwareness(HWND window) {
+    auto get = User32<AwarenessContext(WINAPI*)(HWND)>("GetWindowDpiAwarenessContext");
+    return get ? AwarenessOf(get(window)) : DpiAwareness::Unknown;
+}
+
+DpiAwareness OwnDpiAwareness() {
+    auto get = User32<AwarenessContext(WINAPI*)()>("GetThreadDpiAwarenessContext");
+    return get ? AwarenessOf(get()) : DpiAwareness::Unknown;
 }
 
 void Click(HWND button) { PostMessageW(button, BM_CLICK, 0, 0); }
@@ -421,6 +472,7 @@ bool PngEncoder(CLSID* clsid) {
 }  // namespace
 
 bool Screenshot(HWND window, const std::string& pngPath) {
+    PhysicalPixels physical;
     RECT rect{};
     GetWindowRect(window, &rect);
     int width = rect.right - rect.left;

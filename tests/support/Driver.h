@@ -95,9 +95,21 @@ std::vector<std::wstring> Lines(HWND window);
 bool Checked(HWND button);
 bool Enabled(HWND window);
 bool Visible(HWND window);
+// Geometry of another process's window is measured in physical pixels, as a per-monitor DPI
+// aware program sees it. Windows gives each caller another process's window geometry in the
+// caller's own DPI awareness: a DPI-unaware caller, as a console program is by default, sees a
+// system-aware window at 144 DPI scaled down to 96 DPI. Wine 8 treats every process as
+// per-monitor aware, Wine 10 as Windows does.
 // The window's rectangle in the client coordinates of its parent.
 RECT RectInParent(HWND window);
 RECT ClientRect(HWND window);
+// How the window's program handles the DPI, as the system keeps it for the window
+// (GetWindowDpiAwarenessContext): a DPI-unaware program's windows the system stretches to the
+// screen's DPI; a system-aware program scales its own to the system DPI it started with.
+enum class DpiAwareness { Unknown = -1, Unaware = 0, SystemAware = 1, PerMonitorAware = 2 };
+DpiAwareness WindowDpiAwareness(HWND window);
+// The same for the driver's own thread, which declares no awareness.
+DpiAwareness OwnDpiAwareness();
 
 // Clicks a button. It is posted, so a modal window that the click opens does not block the
 // driver; Wait() lets the program handle it.
@@ -119,7 +131,7 @@ bool WaitFor(Condition condition, DWORD timeout = 10000) {
     return true;
 }
 
-// Saves what the screen shows of the window as a PNG file.
+// Saves what the screen shows of the window, in physical pixels, as a PNG file.
 bool Screenshot(HWND window, const std::string& pngPath);
 
 std::wstring Widen(const std::string& text, UINT codePage = CP_ACP);

@@ -1,13 +1,29 @@
 // The designed layout of the main window and the shortcut dialog: every control's parent and
 // rectangle at 96 DPI, the same scaled by 1.5 at 144 DPI, and screenshots of both languages at
 // both DPIs in the artifacts folder, to look at.
+// The setup program declares itself system-DPI aware (dpiAware in its manifest), so at 144 DPI
+// Windows keeps its windows at 144 DPI and it lays them out itself. Had it no awareness, Windows
+// would keep them at 96 DPI and stretch their pixels (blurred). The driver measures in physical
+// pixels (see Driver.h): Windows would hand a DPI-unaware caller the sizes scaled back to 96.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "Driver.h"
 #include "MainWindowSupport.h"
 #include "forms/ControlIds.h"
+
+namespace driver {
+
+// Names the awareness in a failure message.
+void PrintTo(DpiAwareness awareness, std::ostream* out) {
+    static const char* const kNames[] = {"unknown", "DPI-unaware", "system-DPI aware", "per-monitor DPI aware"};
+    int index = static_cast<int>(awareness) + 1;
+    *out << (index >= 0 && index < 4 ? kNames[index] : "unknown");
+}
+
+}  // namespace driver
 
 namespace {
 
@@ -62,8 +78,21 @@ HWND ParentWindow(const RunningSetup& setup, int parent) {
     return setup[parent];
 }
 
+// The manifest's dpiAware makes the setup program system-DPI aware on Windows, which keeps that
+// for each of its windows. Wine 8 makes every program per-monitor aware, even the driver, which
+// declares nothing and so is DPI-unaware on Windows (and on Wine 10): there, per-monitor is all
+// its windows can show.
+void ExpectSystemDpiAware(HWND window) {
+    using driver::DpiAwareness;
+    bool everyProgramAware = driver::OwnDpiAwareness() == DpiAwareness::PerMonitorAware;
+    EXPECT_EQ(driver::WindowDpiAwareness(window),
+              everyProgramAware ? DpiAwareness::PerMonitorAware : DpiAwareness::SystemAware);
+}
+
 void ExpectLayout(const RunningSetup& setup, int dpi) {
     SCOPED_TRACE("at " + std::to_string(dpi) + " DPI");
+    ExpectSystemDpiAware(setup.form);
+    ExpectSystemDpiAware(setup.form3);
     RECT client = driver::ClientRect(setup.form);
     EXPECT_EQ(client.right, Scaled(492, dpi));
     EXPECT_EQ(client.bottom, Scaled(273, dpi));
