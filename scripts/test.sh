@@ -7,15 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=build/win32
-phases=()
-now() { date +%s.%N; }
-timed() {  # timed NAME COMMAND...: runs the command, records its wall time, returns its status
-  local name=$1 start status=0; shift
-  start=$(now)
-  "$@" || status=$?
-  phases+=("$(awk -v a="$start" -v b="$(now)" -v n="$name" 'BEGIN { printf "%-44s %7.1f s", n, b - a }')")
-  return "$status"
-}
+source scripts/phases.sh
 
 timed "bootstrap (packages, qemu where needed)" scripts/bootstrap.sh
 if ! route=$(scripts/testbed.sh can-run-32); then

@@ -40,15 +40,7 @@ die() { echo "wine10: $*" >&2; exit 1; }
 I386_MAGIC='\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00'
 I386_MASK='\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
 
-phases=()
-now() { date +%s.%N; }
-timed() {  # timed NAME COMMAND...: runs the command, records its wall time, returns its status
-  local name=$1 start status=0; shift
-  start=$(now)
-  "$@" || status=$?
-  phases+=("$(awk -v a="$start" -v b="$(now)" -v n="$name" 'BEGIN { printf "%-44s %7.1f s", n, b - a }')")
-  return "$status"
-}
+source "$ROOT/scripts/phases.sh"
 
 # --- outside the namespace -------------------------------------------------------------------
 
