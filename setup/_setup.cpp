@@ -43,7 +43,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     RestrictDllSearchToSystemFolder();
     Application.Title = ApplicationTitle();
 
-    ScopedCom com;  // shell links need a single-threaded apartment on this thread
+    // Shell links need a single-threaded apartment on this thread. Nothing uses COM before the
+    // first input, so it starts after the main window's first paint, and ends after the windows.
+    std::optional<ScopedCom> com;
     {
         TForm2 form2;
         Form2 = &form2;
@@ -53,6 +55,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
         std::optional<TFormLicencja> formLicencja;
         std::optional<TFormLicencjaE> formLicencjaE;
         Application.Run(form2, [&] {
+            com.emplace();
             Form3 = &form3.emplace(form2.Handle());
             form2.WriteShortcutTexts();  // the main window's show wrote the others already
             FormLicencja = &formLicencja.emplace(form2.Handle());
