@@ -22,6 +22,9 @@ fail() {
   exit 1
 }
 [ -n "${T42_SIGN_PASSWORD+set}" ] || fail "T42_SIGN_PASSWORD is not set; it holds the password of $pfx"
+# Set but empty is a slip as well (an unexported or mistyped variable in the release script):
+# osslsigncode would only fail later, reading the pipe, without naming the setting.
+[ -n "$T42_SIGN_PASSWORD" ] || fail "T42_SIGN_PASSWORD is empty; it holds the password of $pfx"
 [ -r "$pfx" ] || fail "cannot read the certificate $pfx (T42_SIGN_PFX)"
 
 options=(sign -pkcs12 "$pfx" -readpass /dev/fd/3 -h sha256 -n "TEKON42 setup")

@@ -124,6 +124,7 @@ class Signing(unittest.TestCase):
         shutil.copyfile(cls.exe, os.path.join(WORK, "_setup_signed.exe"))
         cls.second = build_setup(cls.password)
         cls.no_password = build_setup(None)
+        cls.empty_password = build_setup("")
         configure(UNREACHABLE_TSA)
         cls.timestamped = build_setup(cls.password)
         configure()
@@ -175,13 +176,19 @@ class Signing(unittest.TestCase):
         self.assertIsNone(data, "an unsigned _setup.exe was left behind")
         self.assertIn("T42_SIGN_PASSWORD is not set", output)
 
+    def test_with_an_empty_password_the_build_fails_before_signing_naming_the_setting(self):
+        code, output, data = self.empty_password
+        self.assertNotEqual(code, 0)
+        self.assertIsNone(data, "an unsigned _setup.exe was left behind")
+        self.assertIn("T42_SIGN_PASSWORD is empty", output)
+
     def test_the_timestamp_server_setting_reaches_osslsigncode(self):
         code, output, data = self.timestamped
         self.assertNotEqual(code, 0, "no timestamp server answers there")
         self.assertIsNone(data, "an unsigned _setup.exe was left behind")
         with open(self.record) as f:
             calls = [line for line in f if line.startswith("argv: sign")]
-        self.assertEqual(len(calls), 4, "four signing runs with the password")
+        self.assertEqual(len(calls), 4, "four signing runs with the password, none without")
         self.assertIn(f"-ts {UNREACHABLE_TSA}", calls[2])
         self.assertNotIn("-time", calls[2])
         for call in calls[:2] + calls[3:]:
