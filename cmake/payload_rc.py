@@ -9,15 +9,20 @@ is always embedded as FILE_LST, which the setup program reads at start-up.
 The program would only find a bad manifest at the customer's, in the middle of an
 installation, so every such fault stops the build here with the offending line named.
 
-Usage: payload_rc.py [--replace LINE=FILE]... PAYLOAD_DIR OUT_DIR
+Usage: payload_rc.py [--replace LINE=FILE]... [--program-rc RC_FILE]... PAYLOAD_DIR OUT_DIR
        payload_rc.py --checksums OUT_DIR
 --replace embeds FILE for the manifest line LINE instead of the payload folder's file; FILE may
 be a build product that does not exist yet (the stand-ins of payload/ are built after configure).
+--program-rc names a resource script of the setup program itself: its named RCDATA resources
+(the licence texts) share the payload's resource type, so they count towards its 65,535 names
+and no manifest line may take one of their names.
 --checksums, run when the embedded files are there, writes OUT_DIR/checksums.bin, the checksum
 table that the resource script embeds as RCDATA number 1 (see write_checksums).
 
 Writes OUT_DIR/payload.rc, OUT_DIR/payload_version.h, OUT_DIR/payload_deps.txt (the payload
-folder's files, for the build's dependencies), OUT_DIR/stage/ (links to the embedded files under
+folder's files, for the build's dependencies), OUT_DIR/rcdata_names.txt (every named RCDATA
+resource the linked program must hold, the program's own included: check_image.py compares the
+linked program with it), OUT_DIR/stage/ (links to the embedded files under
 plain names, so the resource script holds no unusual characters) and OUT_DIR/files/ (the payload
 as embedded: file.lst and links to every listed file under its listed path).
 """
@@ -35,7 +40,8 @@ MAX_LINE = 65535  # ... and the characters of a line too
 FORBIDDEN = set('<>"|?*/') | {chr(c) for c in range(32)}
 # The resource the setup program checks its payload against. It has a number, not a name: no
 # manifest line's resource name can be a number, and the payload keeps every one of the 65,535
-# names that one resource type can hold (the count in the resource directory is 16 bits).
+# names that one resource type can hold (the count in the resource directory is 16 bits: a
+# program with more names links, but its count wraps and the setup program finds nothing).
 CHECKSUMS = 1
 MAX_NAMES = 65535
 CHECKSUMS_MAGIC = b"PCRC"
@@ -86,9 +92,23 @@ def check_file_line(number: int, line: str) -> None:
         raise PayloadError(f"{where}: longer than {MAX_LINE} characters")
 
 
-def read_payload(payload_dir: str, replacements: dict = None) -> tuple:
+def program_rcdata_names(rc_files: list) -> list:
+    """The names of the RCDATA resources that the setup program's own resource scripts define, as
+    the resource table stores them (upper case); numbered ones are no names."""
+    names = []
+    for path in rc_files:
+        with open(path, encoding="utf-8", errors="replace") as f:
+            for line in f:
+                found = re.match(r'\s*("[^"]*"|[A-Za-z_]\w*)\s+RCDATA\b', line)
+                if found:
+                    names.append(found.group(1).strip('"').upper())
+    return names
+
+
+def read_payload(payload_dir: str, replacements: dict = None, own_names: list = ()) -> tuple:
     """Checks the manifest and returns (manifest path, version, [(resource name, file path, line)]).
-    replacements maps manifest lines (any letter case) to the files embedded in their place."""
+    replacements maps manifest lines (any letter case) to the files embedded in their place;
+    own_names are the program's own named RCDATA resources, which the payload must leave alone."""
     replaced = {resource_name(line): path for line, path in (replacements or {}).items()}
     manifest_path = os.path.join(payload_dir, MANIFEST)
     if not os.path.isfile(manifest_path):
@@ -112,6 +132,9 @@ def read_payload(payload_dir: str, replacements: dict = None) -> tuple:
                            " must be the payload's version, not a file")
 
     entries = {resource_name(MANIFEST): (0, MANIFEST, manifest_path)}
+    # The linker would join a payload file and a licence text of one name into one resource in two
+    # languages, and the setup program would install the licence or show the file.
+    entries.update({name: (-1, name, None) for name in own_names})
     ordered = [(resource_name(MANIFEST), manifest_path, MANIFEST)]
     for number, line in enumerate(file_lines, start=1):
         check_file_line(number, line)
@@ -123,7 +146,13 @@ def read_payload(payload_dir: str, replacements: dict = None) -> tuple:
         if name in entries:
             first_number, first_line, _ = entries[name]
             if first_number == 0 and line.lower() == MANIFEST:
+                if line != MANIFEST:
+                    raise PayloadError(f"file.lst line {number} ({line!r}): lists the manifest in another case;"
+                                       f" write it {MANIFEST!r}, as the build embeds and the installation deletes it")
                 continue  # the manifest lists itself: it is already embedded
+            if first_number < 0:
+                raise PayloadError(f"file.lst line {number} ({line!r}): its resource name {name} is the setup"
+                                   " program's own resource; rename the file")
             where = f"line {first_number} ({first_line!r})" if first_number else "the manifest itself"
             raise PayloadError(f"file.lst line {number} ({line!r}): its resource name {name} is"
                                f" already taken by {where}")
@@ -135,10 +164,12 @@ def read_payload(payload_dir: str, replacements: dict = None) -> tuple:
         ordered.append((name, path, line))
     if replaced:
         raise PayloadError(f"file.lst lists no file for the replacement of {sorted(replaced)}")
-    if len(ordered) > MAX_NAMES:
-        raise PayloadError(f"file.lst line {len(file_lines)}: {len(file_lines)} files and the manifest itself make"
-                           f" {len(ordered)} named resources, more than the {MAX_NAMES} a resource table holds;"
-                           " list file.lst in the manifest, or one file fewer")
+    named = len(ordered) + len(own_names)
+    if named > MAX_NAMES:
+        own = f" and the program's own {len(own_names)} ({', '.join(sorted(own_names))})" if own_names else ""
+        raise PayloadError(f"file.lst line {len(file_lines)}: {len(file_lines)} file lines, the manifest{own} make"
+                           f" {named} named resources, more than the {MAX_NAMES} a resource table holds;"
+                           f" at most {MAX_NAMES - len(own_names) - 1} files besides file.lst fit")
     return manifest_path, version, ordered
 
 
@@ -227,9 +258,10 @@ def write_checksums(out_dir: str) -> None:
     os.replace(target + ".new", target)
 
 
-def main(payload_dir: str, out_dir: str, replacements: dict) -> None:
+def main(payload_dir: str, out_dir: str, replacements: dict, program_rc: list) -> None:
     payload_dir = os.path.abspath(payload_dir)
-    _, version, ordered = read_payload(payload_dir, replacements)
+    own_names = program_rcdata_names(program_rc)
+    _, version, ordered = read_payload(payload_dir, replacements, own_names)
     check_payload_size(ordered)
 
     stage = os.path.join(out_dir, "stage")
@@ -256,29 +288,33 @@ def main(payload_dir: str, out_dir: str, replacements: dict) -> None:
     write_if_changed(os.path.join(out_dir, "payload_version.h"), "\n".join(header) + "\n", CODE_PAGE)
     own = [path for _, path, _ in ordered if path.startswith(payload_dir + os.sep)]
     write_if_changed(os.path.join(out_dir, "payload_deps.txt"), "".join(p + "\n" for p in own))
+    names = sorted([name for name, _, _ in ordered] + own_names)
+    write_if_changed(os.path.join(out_dir, "rcdata_names.txt"), "".join(n + "\n" for n in names), CODE_PAGE)
     link_tree(os.path.join(out_dir, "files"), ordered)
 
 
 def parse_arguments(argv: list) -> tuple:
-    replacements, rest = {}, []
+    replacements, program_rc, rest = {}, [], []
     while argv:
         arg = argv.pop(0)
         if arg == "--replace" and argv and "=" in argv[0]:
             line, path = argv.pop(0).split("=", 1)
             replacements[line] = path
+        elif arg == "--program-rc" and argv:
+            program_rc.append(argv.pop(0))
         else:
             rest.append(arg)
     if len(rest) != 2:
         sys.exit(__doc__)
-    return rest[0], rest[1], replacements
+    return rest[0], rest[1], replacements, program_rc
 
 
 if __name__ == "__main__":
     if sys.argv[1:2] == ["--checksums"] and len(sys.argv) == 3:
         write_checksums(sys.argv[2])
         sys.exit(0)
-    payload, out, replace = parse_arguments(sys.argv[1:])
+    payload, out, replace, rc_files = parse_arguments(sys.argv[1:])
     try:
-        main(payload, out, replace)
+        main(payload, out, replace, rc_files)
     except PayloadError as e:
         sys.exit(f"payload error: {e}")

@@ -13,6 +13,11 @@ import zlib
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.normpath(os.path.join(HERE, "..", ".."))
 GENERATOR = os.path.join(SOURCE, "cmake", "payload_rc.py")
+# The setup program's own resource scripts, as the build passes them: the licence texts are named
+# RCDATA resources beside the payload.
+PROGRAM_RC = [os.path.join(SOURCE, *path.split("/"))
+              for path in ("setup/_setup.rc", "forms/art/art.rc", "forms/licence/licence.rc")]
+PROGRAM_OPTIONS = [option for rc in PROGRAM_RC for option in ("--program-rc", rc)]
 
 
 def make_payload(folder, manifest, files=("a.txt", "b.txt")):
@@ -28,7 +33,8 @@ def make_payload(folder, manifest, files=("a.txt", "b.txt")):
 def run_generator(manifest, files=("a.txt", "b.txt"), options=()):
     with tempfile.TemporaryDirectory() as payload, tempfile.TemporaryDirectory() as out:
         make_payload(payload, manifest, files)
-        done = subprocess.run([sys.executable, GENERATOR, *options, payload, out], capture_output=True, text=True)
+        done = subprocess.run([sys.executable, GENERATOR, *PROGRAM_OPTIONS, *options, payload, out],
+                              capture_output=True, text=True)
         rc = ""
         if done.returncode == 0:
             with open(os.path.join(out, "payload.rc"), encoding="cp1250") as f:
@@ -59,6 +65,14 @@ class Refusals(unittest.TestCase):
          ["line 2", "no version line"]),
         ("a zero byte", b"a.txt\r\n\0\r\n1.0\r\n", ("a.txt",), ["zero byte"]),
         ("a forward slash", b"a.txt\r\ndane/b.txt\r\n1.0\r\n", ("a.txt", "dane\\b.txt"), ["line 2", "'/'"]),
+        # The program's own named resources: a payload file of one of their names would be joined
+        # with the licence text into one resource of two languages.
+        ("a line taking the English licence's name", b"a.txt\r\nlicence.en\r\n1.0\r\n", ("a.txt", "licence.en"),
+         ["line 2", "LICENCE_EN", "program's own"]),
+        ("a line taking the Polish licence's name", b"Licence-PL\r\n1.0\r\n", ("Licence-PL",),
+         ["line 1", "LICENCE_PL", "program's own"]),
+        ("the manifest listed in another case", b"a.txt\r\nFILE.LST\r\n1.0\r\n", ("a.txt",),
+         ["line 2", "'FILE.LST'", "another case"]),
     ]
 
     def test_each_bad_payload_stops_the_build_naming_the_line(self):
@@ -87,21 +101,34 @@ class Refusals(unittest.TestCase):
                 else:
                     self.assertEqual(done.returncode, 0, done.stderr)
 
-    def test_the_manifest_and_the_files_fit_in_one_resource_table(self):
-        # A resource type holds at most 65,535 names. 65,535 files are fine when file.lst is one
-        # of them (the manifest is embedded once); beside 65,535 other files it makes one too many.
-        files = [f"f{i:05}.txt" for i in range(65535)]
-        for what, lines, refused in (("file.lst listed", files[:-1] + ["file.lst"], False),
-                                     ("file.lst not listed", files, True)):
+    def test_the_manifest_the_files_and_the_program_s_own_fit_in_one_resource_table(self):
+        # A resource type holds at most 65,535 names, the two licence texts and the manifest
+        # among them: 65,532 files fit, with file.lst listed or not (it is embedded once); one
+        # more makes the count wrap in the linked program.
+        files = [f"f{i:05}.txt" for i in range(65533)]
+        for what, lines, refused in (("65,532 files and file.lst listed", files[:-1] + ["file.lst"], False),
+                                     ("65,532 files", files[:-1], False),
+                                     ("65,533 files and file.lst listed", files + ["file.lst"], True),
+                                     ("65,533 files", files, True)):
             with self.subTest(what):
                 manifest = "".join(line + "\r\n" for line in lines).encode() + b"1.0\r\n"
                 code, message, _ = run_generator(manifest, [line for line in lines if line != "file.lst"])
                 if refused:
                     self.assertNotEqual(code, 0)
-                    for word in ("line 65535", "65536 named resources", "65535"):
+                    for word in (f"line {len(lines)}", "65536 named resources", "LICENCE_EN, LICENCE_PL",
+                                 "at most 65532 files"):
                         self.assertIn(word, message)
                 else:
                     self.assertEqual(code, 0, message)
+
+    def test_the_names_the_linked_program_must_hold_are_listed(self):
+        with tempfile.TemporaryDirectory() as payload, tempfile.TemporaryDirectory() as out:
+            make_payload(payload, b"b.txt\r\na.txt\r\nfile.lst\r\n1.0\r\n", ("a.txt", "b.txt"))
+            done = subprocess.run([sys.executable, GENERATOR, *PROGRAM_OPTIONS, payload, out], capture_output=True,
+                                  text=True)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            with open(os.path.join(out, "rcdata_names.txt")) as f:
+                self.assertEqual(f.read().splitlines(), ["A_TXT", "B_TXT", "FILE_LST", "LICENCE_EN", "LICENCE_PL"])
 
     def test_a_good_payload_gives_one_resource_per_file_in_language_1045(self):
         code, message, rc = run_generator(b"a.txt\r\ndane\\KP3 - b.txt\r\nfile.lst\r\n1.00.034\r\n",
