@@ -92,3 +92,14 @@ std::wstring ReadProfileString(const std::wstring& path, const wchar_t* section,
     DWORD length = GetPrivateProfileStringW(section, key, L"", value.data(), maxChars + 1, path.c_str());
     return std::wstring(value.data(), length);
 }
+
+TSetupConfig ReadSetupConfig(const std::wstring& folder) {
+    const DWORD kValueChars = 2047;  // at most 2047 characters of a value are read
+    TSetupConfig config;
+    if (folder.empty()) return config;
+    std::wstring file = folder + L"t42.ini";
+    config.path = ReadProfileString(file, L"T42setup", L"path", kValueChars);
+    config.regFile = ReadProfileString(file, L"T42setup", L"regfile", kValueChars);
+    if (!config.regFile.empty()) config.regFile = folder + config.regFile;
+    return config;
+}

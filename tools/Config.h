@@ -12,3 +12,15 @@
 // characters or more, which the private-profile functions of Windows do not take, is read by
 // the same rules through its extended-length form.
 std::wstring ReadProfileString(const std::wstring& path, const wchar_t* section, const wchar_t* key, DWORD maxChars);
+
+// The settings of t42.ini in the setup program's folder (given with its trailing separator): the
+// target folder, and the registry file to import, always in the setup's folder even when the
+// value looks absolute. "" for what is missing.
+struct TSetupConfig {
+    std::wstring path;
+    std::wstring regFile;
+};
+// A folder of "" (the setup's own path could not be read) reads nothing: t42.ini and the registry
+// file would be relative paths, found in the current folder, and the elevated registry editor
+// would import whatever .reg file lies there.
+TSetupConfig ReadSetupConfig(const std::wstring& folder);

@@ -101,4 +101,38 @@ TEST(ReadProfileString, MissingFileGivesEmpty) {
     EXPECT_EQ(ReadProfileString(driver::Widen(dir / "t42.ini"), L"T42setup", L"path", 2047), L"");
 }
 
+// The setup's own folder gives t42.ini and the registry file; without it (its path could not be
+// read) nothing is read: not a t42.ini in the current folder, nor one in the Windows folder, where
+// the private-profile functions look for a file named without a folder.
+TEST(ReadSetupConfig, ReadsBesideTheSetupAndNothingWithoutItsFolder) {
+    driver::TempDir dir("setup-config");
+    const std::string ini = "[T42setup]\r\npath=D:\\Apps\\T42\r\nregfile=keys.reg\r\n";
+    driver::WriteFile(dir / "t42.ini", ini);
+    char windows[MAX_PATH];
+    ASSERT_GT(GetWindowsDirectoryA(windows, MAX_PATH), 0u);
+    const std::string windowsIni = std::string(windows) + "\\t42.ini";
+    ASSERT_FALSE(driver::FileExists(windowsIni)) << "left by another run";
+    driver::WriteFile(windowsIni, ini);
+    wchar_t previous[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, previous);
+    ASSERT_TRUE(SetCurrentDirectoryA(dir.Path().c_str()));
+    const std::wstring folder = driver::Widen(dir.Path()) + L"\\";
+    struct Case {
+        const char* what;
+        std::wstring folder, path, regFile;
+    };
+    const Case cases[] = {
+        {"the setup's folder", folder, L"D:\\Apps\\T42", folder + L"keys.reg"},
+        {"no folder, t42.ini in the current one", L"", L"", L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TSetupConfig config = ReadSetupConfig(c.folder);
+        EXPECT_EQ(config.path, c.path);
+        EXPECT_EQ(config.regFile, c.regFile);
+    }
+    SetCurrentDirectoryW(previous);
+    DeleteFileA(windowsIni.c_str());
+}
+
 }  // namespace
