@@ -147,6 +147,10 @@ const DamagedCase kDamagedCases[] = {
     {"checksums_changed_en", "checksums-changed.exe", 1, false},
     {"checksums_missing_pl", "checksums-missing.exe", 0, false},
     {"checksums_missing_en_over_earlier", "checksums-missing.exe", 1, true},
+    // Read where the directory places it, the resource would run past the image: the check
+    // must say "damaged", not crash.
+    {"resource_outside_pl", "resource-outside.exe", 0, false},
+    {"resource_outside_en_over_earlier", "resource-outside.exe", 1, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Copies, DamagedSetup, ::testing::ValuesIn(kDamagedCases),
