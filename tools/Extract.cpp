@@ -1,5 +1,6 @@
 #include "tools/Extract.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "tools/Error.h"
@@ -68,7 +69,7 @@ HANDLE CreateReplacing(const std::string& path) {
 }
 
 void WriteResourceFile(HMODULE module, const std::string& base, const std::string& resourceName,
-                       const std::string& relativePath) {
+                       const std::string& relativePath, const std::function<void()>& between) {
     TResourceData resource(module, resourceName);
     std::string folder = FolderPart(relativePath);
     if (!folder.empty()) CreateFolderWithParents(base + folder);
@@ -76,11 +77,16 @@ void WriteResourceFile(HMODULE module, const std::string& base, const std::strin
     std::string path = base + relativePath;
     ScopedHandle file(CreateReplacing(path));
     if (!file.Valid()) throw SetupError(FormatMessageText("Cannot create file \"%s\"", path));
-    // One write straight from the mapped resource. A full disk under Wine takes part of it and
-    // still reports success, so the count decides.
-    DWORD written = 0;
-    if (!WriteFile(file.Get(), resource.Data(), resource.Size(), &written, nullptr) || written != resource.Size()) {
-        throw SetupError(FormatMessageText("Cannot write file \"%s\"", path));
+    // Straight from the mapped resource, in pieces. A full disk under Wine takes part of a write
+    // and still reports success, so the count decides.
+    for (DWORD done = 0; done < resource.Size();) {
+        DWORD piece = static_cast<DWORD>(std::min<size_t>(resource.Size() - done, kWritePieceBytes));
+        DWORD written = 0;
+        if (!WriteFile(file.Get(), resource.Data() + done, piece, &written, nullptr) || written != piece) {
+            throw SetupError(FormatMessageText("Cannot write file \"%s\"", path));
+        }
+        done += piece;
+        if (between) between();
     }
     // Where writes are deferred (a network share), a write error shows only when the file is closed.
     if (!file.Close()) throw SetupError(FormatMessageText("Cannot write file \"%s\"", path));
@@ -89,9 +95,9 @@ void WriteResourceFile(HMODULE module, const std::string& base, const std::strin
 }  // namespace
 
 bool ExtractResourceFile(HMODULE module, const std::string& base, const std::string& resourceName,
-                         const std::string& relativePath) {
+                         const std::string& relativePath, const std::function<void()>& between) {
     try {
-        WriteResourceFile(module, base, resourceName, relativePath);
+        WriteResourceFile(module, base, resourceName, relativePath, between);
         return true;
     } catch (const std::exception&) {
         return false;  // the caller reports the failed copy in its own words
@@ -107,11 +113,13 @@ bool ExtractAllFiles(HMODULE module, const std::string& target, TGauge& gauge) {
         gauge.SetProgress(0);
         gauge.SetMaxValue(list.Count() - 1);
         size_t files = static_cast<size_t>(list.Count() - 1);
+        // Setting the progress it has answers the system, between the pieces of a large file too.
+        auto answer = [&gauge] { gauge.SetProgress(gauge.Progress()); };
         if (files > kMaxCount) throw SetupError("Range check error");
         for (size_t i = 0; i < files; ++i) {
             const std::string& line = list.Strings(static_cast<int>(i));
             if (line.size() > kMaxCount) throw SetupError("Range check error");
-            if (!ExtractResourceFile(module, base, ResourceNameFor(line), line)) {
+            if (!ExtractResourceFile(module, base, ResourceNameFor(line), line, answer)) {
                 result = false;
                 break;
             }

@@ -3,6 +3,8 @@
 // target folder, one gauge step per file. Failures come back as false; nothing is shown.
 #include <windows.h>
 
+#include <cstddef>
+#include <functional>
 #include <string>
 
 class TGauge;
@@ -14,6 +16,11 @@ bool ExtractAllFiles(const std::string& target, TGauge& gauge);
 bool ExtractAllFiles(HMODULE module, const std::string& target, TGauge& gauge);
 
 // Writes the resource resourceName of module to base + relativePath (base ends in "\"), making
-// the missing folders on the way; true when the file was written whole.
+// the missing folders on the way; true when the file was written whole. A file is written in
+// pieces of kWritePieceBytes, and between is called after each.
 bool ExtractResourceFile(HMODULE module, const std::string& base, const std::string& resourceName,
-                         const std::string& relativePath);
+                         const std::string& relativePath, const std::function<void()>& between = {});
+
+// One write of a large file keeps the program from answering the system until it ends (seconds
+// for hundreds of MiB on a slow drive); pieces of this size let it answer between them.
+const size_t kWritePieceBytes = 8 << 20;
