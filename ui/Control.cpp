@@ -235,9 +235,11 @@ void TClickable::Click() {
 // while the program was busy, posted by another program, or sent by an accessibility tool's
 // "invoke". So a control acts only while it and every window above it are enabled, and its
 // top-level window has no disabled owner, unless it is itself the modal window that disabled it;
-// and never while the program only answers sent messages in the middle of long work.
+// never while the program only answers sent messages in the middle of long work; and never while
+// it or a window above it is hidden: the shortcut dialog waits hidden from the start, and a click
+// posted to its Yes would make links before anything is installed.
 bool TClickable::TakesInput() const {
-    if (!Application.TakesClicks()) return false;
+    if (!Application.TakesClicks() || !IsWindowVisible(handle_)) return false;
     HWND window = handle_;
     for (; window && (GetWindowLongPtrW(window, GWL_STYLE) & WS_CHILD); window = GetParent(window)) {
         if (!IsWindowEnabled(window)) return false;

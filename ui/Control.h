@@ -107,9 +107,9 @@ private:
     HBRUSH brush_ = nullptr;
 };
 
-// A control that the user clicks: fires OnClick on BN_CLICKED, but never while it, a window
-// above it or its window's owner is disabled (Wine delivers BM_CLICK to disabled buttons, and
-// no system checks the windows above), so nothing acts behind a modal window. A button with a
+// A control that the user clicks: fires OnClick on BN_CLICKED, but never while it or a window
+// above it is hidden, nor while it, a window above it or its window's owner is disabled (Wine delivers BM_CLICK to
+// disabled buttons, and no system checks the windows above), so nothing acts behind a modal window. A button with a
 // modal result sets it on its form before OnClick runs.
 class TClickable : public TControl {
 public:

@@ -100,31 +100,37 @@ TEST(DisabledWindow, BrowseDoesNothingWhileAModalWindowIsUp) {
     }
 }
 
-// The shortcut dialog stays enabled while hidden; its owner, the main window, is disabled while
-// the licence dialog is up. A click on its Yes then creates no shortcut.
-TEST(DisabledWindow, HiddenShortcutDialogDoesNothingWhileItsOwnerIsDisabled) {
+// The shortcut dialog waits hidden from the start, and stays enabled while hidden. A click on its
+// Yes creates no shortcut: with nothing else up, and while the licence dialog disables its owner.
+TEST(DisabledWindow, HiddenShortcutDialogDoesNothing) {
     const int language = LanguageOfLocale();
-    SetupRun run("hiddenyes");
-    run.SetTarget(run.Dir() / "target");
-    ASSERT_TRUE(run.Start("[T42setup]\r\npath=" + run.Target() + "\r\n"));
-    const std::string links[] = {install::ShellFolder("Desktop") + "\\Tekon42.lnk",
-                                 install::ShellFolder("Programs") + "\\Vemar\\Tekon42.lnk"};
-    for (const std::string& link : links) DeleteFileA(link.c_str());
-    HWND licence = run.PressNextForLicence(language);
-    ASSERT_NE(licence, nullptr);
-    HWND form3 = driver::FindTopWindow(run.Process(), L"TForm3");
-    ASSERT_NE(form3, nullptr);
+    for (bool licenceUp : {false, true}) {
+        SCOPED_TRACE(licenceUp ? "the licence dialog up" : "nothing up");
+        SetupRun run("hiddenyes");
+        run.SetTarget(run.Dir() / "target");
+        ASSERT_TRUE(run.Start("[T42setup]\r\npath=" + run.Target() + "\r\n"));
+        const std::string links[] = {install::ShellFolder("Desktop") + "\\Tekon42.lnk",
+                                     install::ShellFolder("Programs") + "\\Vemar\\Tekon42.lnk"};
+        for (const std::string& link : links) DeleteFileA(link.c_str());
+        HWND licence = licenceUp ? run.PressNextForLicence(language) : nullptr;
+        if (licenceUp) ASSERT_NE(licence, nullptr);
+        HWND form3 = driver::FindTopWindow(run.Process(), L"TForm3");
+        ASSERT_NE(form3, nullptr);
+        ASSERT_FALSE(driver::Visible(form3));
 
-    driver::Click(driver::Control(form3, IDC_F3_BITBTN1));
-    driver::Wait(run.Process());
+        driver::Click(driver::Control(form3, IDC_F3_BITBTN1));
+        driver::Wait(run.Process());
 
-    for (const std::string& link : links) {
-        EXPECT_FALSE(driver::FileExists(link)) << link;
-        DeleteFileA(link.c_str());
+        for (const std::string& link : links) {
+            EXPECT_FALSE(driver::FileExists(link)) << link;
+            DeleteFileA(link.c_str());
+        }
+        if (licenceUp) {
+            EXPECT_TRUE(driver::Visible(licence));
+            driver::Click(driver::Control(licence, IDC_LIC_BITBTN2));
+            EXPECT_TRUE(driver::WaitGone(licence));
+        }
     }
-    EXPECT_TRUE(driver::Visible(licence));
-    driver::Click(driver::Control(licence, IDC_LIC_BITBTN2));
-    EXPECT_TRUE(driver::WaitGone(licence));
 }
 
 }  // namespace
