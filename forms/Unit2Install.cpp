@@ -9,6 +9,7 @@
 #include "tools/LanguageVariant.h"
 #include "tools/Regedit.h"
 #include "tools/System.h"
+#include "ui/Application.h"
 #include "ui/FolderDialog.h"
 #include "ui/MessageDialog.h"
 
@@ -40,6 +41,12 @@ const TInstallTexts kTexts[2] = {
 const wchar_t* const kDamagedSetup[2] = {L"Plik instalacyjny jest uszkodzony. Pobierz go ponownie.",
                                          L"The setup file is damaged. Download it again."};
 
+// What Windows shows beside the setup when it refuses to end the session during the installation.
+const wchar_t* const kInstalling[2] = {L"Trwa instalacja. Poczekaj, aż się zakończy.",
+                                       L"Setup is installing. Wait until it finishes."};
+
+void AnswerTheSystem() { Application.AnswerSentMessages(); }
+
 const wchar_t* OutcomeLine(const TInstallTexts& texts, int installResult) {
     switch (installResult) {
         case kInstallRenameFailed:
@@ -58,29 +65,41 @@ void TForm2::BtnDalejClick() {
     const TInstallTexts& texts = kTexts[language];
     if (!(language == 0 ? ShowLicence() : ShowLicenceE())) return;
 
+    // The folder as it stands at Next is the one installed to: the edit still answers messages
+    // sent to it while the files are written, and a text set then must not move the language
+    // rules or the links elsewhere.
+    Target = Edit1.TextA();
     BtnDalej.SetEnabled(false);
     RG1.SetEnabled(false);
     int installResult = kInstallExtractionFailed;
-    // A damaged setup file would install a broken application: it is refused before the target
-    // folder is even made, so it leaves no trace, and before the language rules, which would
-    // delete or rename the files of an earlier installation. It ends as a failed copy.
-    const bool intact = PayloadIntact();
+    bool intact = false, folderMade = false;
+    {
+        // Stopped halfway by the end of the session or a close, an installation would leave an
+        // earlier one half overwritten and its language rules not run, and say nothing.
+        TFormHold hold(*this, kInstalling[language]);
+        // A damaged setup file would install a broken application: it is refused before the
+        // target folder is even made, so it leaves no trace, and before the language rules, which
+        // would delete or rename the files of an earlier installation. It ends as a failed copy.
+        intact = PayloadIntact(AnswerTheSystem);
+        // The target folder is made with its missing parents, then must exist.
+        folderMade = intact && !Target.empty() && ForceDirectories(Target);
+        if (folderMade) {
+            ShowStatus(texts.progress);
+            G1.SetVisible(true);
+            if (ExtractAllFiles(Target, G1)) installResult = kInstallSucceeded;
+            installResult = ApplyLanguageVariant(language, Target, installResult);
+        }
+    }
     if (!intact) {
         ShowErrorDialog(Handle(), kDamagedSetup[language]);
-    } else if (Edit1.TextA().empty() || !ForceDirectories(Edit1.TextA())) {
-        // The target folder is made with its missing parents, then must exist.
-        ShowErrorDialog(Handle(), texts.folderErrorFirst + Widen(Edit1.TextA()) + texts.folderErrorSecond);
+        ShowStatus(texts.progress);
+        G1.SetVisible(true);
+    } else if (!folderMade) {
+        ShowErrorDialog(Handle(), texts.folderErrorFirst + Widen(Target) + texts.folderErrorSecond);
         // The message asks for another folder: let the user choose one and install in this run.
         BtnDalej.SetEnabled(true);
         RG1.SetEnabled(true);
         return;
-    }
-
-    ShowStatus(texts.progress);
-    G1.SetVisible(true);
-    if (intact) {
-        if (ExtractAllFiles(Edit1.TextA(), G1)) installResult = kInstallSucceeded;
-        installResult = ApplyLanguageVariant(language, Edit1.TextA(), installResult);
     }
 
     if (installResult == kInstallSucceeded) {

@@ -7,9 +7,9 @@
 
 void TForm3::BitBtn1Click() {
     if (CheckBox1.Checked()) {
-        CreateShortcut(Form2->Edit1.TextA() + "\\Tekon42.exe", " ", Form2->Edit1.TextA(), "Vemar", true);
+        CreateShortcut(Form2->Target + "\\Tekon42.exe", " ", Form2->Target, "Vemar", true);
     }
     if (CheckBox2.Checked()) {
-        CreateShortcut(Form2->Edit1.TextA() + "\\Tekon42.exe", " ", Form2->Edit1.TextA(), "Vemar", false);
+        CreateShortcut(Form2->Target + "\\Tekon42.exe", " ", Form2->Target, "Vemar", false);
     }
 }

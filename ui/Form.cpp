@@ -111,6 +111,20 @@ void TForm::SetModalResult(int result) {
 
 void TForm::Close() { PostMessageW(handle_, WM_CLOSE, 0, 0); }
 
+// Windows shows the reason in its list of programs that keep it from shutting down (Vista on).
+void TForm::Hold(const std::wstring& reason) {
+    held_ = true;
+    ShutdownBlockReasonCreate(handle_, reason.c_str());
+}
+
+void TForm::Release() {
+    held_ = false;
+    ShutdownBlockReasonDestroy(handle_);
+    MSG queued;
+    while (PeekMessageW(&queued, handle_, WM_CLOSE, WM_CLOSE, PM_REMOVE)) {
+    }
+}
+
 void TForm::FocusFirstTabStop() {
     if (HWND first = GetNextDlgTabItem(handle_, nullptr, FALSE)) ::SetFocus(first);
 }
@@ -145,7 +159,11 @@ LRESULT TForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         case TApplication::kAfterFirstPaint:
             Application.RunAfterFirstPaint();
             return 0;
+        case WM_QUERYENDSESSION:
+            if (held_) return FALSE;
+            break;
         case WM_CLOSE:
+            if (held_) return 0;
             if (modal_) {
                 if (ModalResult == mrNone) SetModalResult(mrCancel);
             } else {

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <string>
 
 #include "ui/Control.h"
 
@@ -36,6 +37,14 @@ public:
     // True while ShowModal runs for this window.
     bool Modal() const { return modal_; }
 
+    // While held, work runs that must not stop halfway (the installation): the window refuses the
+    // end of the session, with reason for Windows to show beside it, and ignores a request to
+    // close, as its disabled controls ignore the user; a close queued meanwhile is dropped at the
+    // release. TFormHold holds for a scope.
+    void Hold(const std::wstring& reason);
+    void Release();
+    bool Held() const { return held_; }
+
     // The scale of the designed layout: the system DPI over 96.
     int Scale(int designed) const { return MulDiv(designed, dpi_, 96); }
     int Dpi() const { return dpi_; }
@@ -60,4 +69,16 @@ private:
     void FocusFirstTabStop();
     int dpi_ = 96;
     bool modal_ = false;
+    bool held_ = false;
+};
+
+class TFormHold {
+public:
+    TFormHold(TForm& form, const std::wstring& reason) : form_(form) { form_.Hold(reason); }
+    TFormHold(const TFormHold&) = delete;
+    TFormHold& operator=(const TFormHold&) = delete;
+    ~TFormHold() { form_.Release(); }
+
+private:
+    TForm& form_;
 };

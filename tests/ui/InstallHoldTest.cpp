@@ -1,0 +1,153 @@
+// The installation holds once it has begun: while the long payload (_setup_long.exe) is being
+// installed, the end of the session is refused and a request to close is ignored, and a text
+// sent to the target folder's edit moves nothing; before Next and after the end, both work as
+// designed.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Driver.h"
+#include "InstallSupport.h"
+#include "SetupRun.h"
+#include "forms/ControlIds.h"
+
+namespace {
+
+using setuprun::LanguageOfLocale;
+using setuprun::SetupRun;
+
+// A message to another process's window; -1 when it is not answered within the time. lParam may
+// carry only a value, or a string that Windows copies across (WM_SETTEXT).
+LRESULT Ask(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG, 5000, &result)) return -1;
+    return static_cast<LRESULT>(result);
+}
+
+// The system asks every program before a log-off; 1 lets it go on, 0 refuses.
+LRESULT AskEndSession(HWND form) { return Ask(form, WM_QUERYENDSESSION, 0, static_cast<LPARAM>(ENDSESSION_LOGOFF)); }
+
+// A run of the long setup up to the moment its files are being written.
+class LongRun {
+public:
+    explicit LongRun(const char* tag) : run_(tag), language_(LanguageOfLocale()) {
+        std::string manifest = driver::ReadFile(driver::BuildDir() + "\\payload_long\\files\\file.lst");
+        for (size_t start = 0, end; (end = manifest.find("\r\n", start)) != std::string::npos; start = end + 2) {
+            std::string line = manifest.substr(start, end - start);
+            if (line.rfind("fill\\", 0) == 0) fill_.push_back(line);
+        }
+        // In the build tree: the test run's clean-up step deletes these thousands of files.
+        const std::string installs = driver::BuildDir() + "\\long-install";
+        CreateDirectoryA(installs.c_str(), nullptr);
+        run_.SetTarget(installs + "\\" + tag + "-" + std::to_string(GetCurrentProcessId()) + "-" +
+                       std::to_string(GetTickCount()));
+    }
+    SetupRun& Run() { return run_; }
+    int Language() const { return language_; }
+    bool Written(size_t i) const { return driver::FileExists(run_.Target() + "\\" + fill_[i]); }
+    bool Extracting() const { return Written(0) && !Written(fill_.size() - 1); }
+    bool AllWritten() const {
+        for (size_t i = 0; i < fill_.size(); ++i) {
+            if (!Written(i)) return false;
+        }
+        return driver::FileExists(run_.Target() + "\\tekon42.exe");
+    }
+
+    bool Start() {
+        if (fill_.size() < 4000) return false;
+        if (!run_.Start("[T42setup]\r\npath=" + run_.Target() + "\r\n", driver::BuildDir() + "\\_setup_long.exe")) {
+            return false;
+        }
+        run_.ChooseLanguage(language_);
+        return true;
+    }
+    // Next, the licence accepted, and the wait for the first generated file.
+    bool BeginInstalling() {
+        HWND licence = run_.PressNextForLicence(language_);
+        return licence && SetupRun::AcceptLicence(licence) && driver::WaitFor([&] { return Written(0); }, 60000);
+    }
+
+private:
+    SetupRun run_;
+    int language_;
+    std::vector<std::string> fill_;
+};
+
+TEST(InstallHold, RefusesTheEndOfTheSessionAndClosingOnlyWhileItInstalls) {
+    LongRun long_run("hold");
+    ASSERT_TRUE(long_run.Start());
+    SetupRun& run = long_run.Run();
+    const HWND form = run.Form();
+    EXPECT_EQ(AskEndSession(form), 1) << "before Next, the session may end";
+
+    ASSERT_TRUE(long_run.BeginInstalling());
+    // While the files are written: refused, and every way of closing is ignored.
+    EXPECT_EQ(AskEndSession(form), 0) << "the end of the session during the installation";
+    EXPECT_EQ(Ask(form, WM_CLOSE), 0);
+    EXPECT_EQ(Ask(form, WM_SYSCOMMAND, SC_CLOSE), 0);
+    PostMessageW(form, WM_CLOSE, 0, 0);
+    const bool askedWhileExtracting = long_run.Extracting();
+    EXPECT_TRUE(askedWhileExtracting) << "the questions came while the files were written";
+    EXPECT_TRUE(driver::Visible(form)) << "a close hid the window";
+
+    // The installation goes on to its end: every file, and the shortcut dialog as usual.
+    HWND shortcuts = run.WaitShortcutDialog(120000);
+    ASSERT_NE(shortcuts, nullptr) << "no shortcut dialog: the installation was stopped";
+    EXPECT_TRUE(long_run.AllWritten());
+    EXPECT_EQ(AskEndSession(form), 1) << "once installed, the session may end";
+    // The close posted during the installation was dropped: the dialog stays for its answer.
+    driver::Wait(run.Process());
+    EXPECT_TRUE(run.ShortcutDialogShown());
+    ASSERT_TRUE(run.DeclineShortcuts(shortcuts));
+    EXPECT_TRUE(run.Process().Running());
+    EXPECT_EQ(AskEndSession(form), 1);
+
+    // After the end, closing works as designed.
+    Ask(form, WM_CLOSE);
+    EXPECT_TRUE(run.Process().WaitExit(10000)) << "a close after the installation ends the program";
+}
+
+// The folder read at Next is the one the language rules and the links use, whatever text the
+// edit is sent meanwhile.
+TEST(InstallHold, TheTargetIsTheOneOfNext) {
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) << "the links are read through COM";
+    LongRun long_run("target");
+    ASSERT_TRUE(long_run.Start());
+    SetupRun& run = long_run.Run();
+    const std::string target = run.Target();
+    const std::string elsewhere = target + "-elsewhere";
+    const std::string link = install::ShellFolder("Desktop") + "\\Tekon42.lnk";
+    DeleteFileA(link.c_str());
+
+    ASSERT_TRUE(long_run.BeginInstalling());
+    const std::wstring other = driver::Widen(elsewhere);
+    EXPECT_EQ(Ask(run[IDC_EDIT1], WM_SETTEXT, 0, reinterpret_cast<LPARAM>(other.c_str())), TRUE);
+    EXPECT_TRUE(long_run.Extracting()) << "the text came while the files were written";
+
+    HWND shortcuts = run.WaitShortcutDialog(120000);
+    ASSERT_NE(shortcuts, nullptr);
+    driver::Click(driver::Control(shortcuts, IDC_F3_BITBTN1));  // Yes, both boxes checked
+    ASSERT_TRUE(driver::WaitFor([&] { return driver::Visible(run[IDC_BTNOK]); }));
+
+    std::optional<install::Link> made = install::ReadLink(link);
+    ASSERT_TRUE(made.has_value()) << link;
+    EXPECT_EQ(made->path, target + "\\Tekon42.exe");
+    EXPECT_EQ(made->workingDirectory, target);
+    DeleteFileA(link.c_str());
+    DeleteFileA((install::ShellFolder("Programs") + "\\Vemar\\Tekon42.lnk").c_str());
+    // The language rules ran in the folder of Next: English keeps the English module under the
+    // application's name and writes the locale value for that path; Polish removes the English files.
+    if (long_run.Language() == 1) {
+        EXPECT_TRUE(driver::FileExists(target + "\\tekon42.dll"));
+        EXPECT_TRUE(install::ReadUserString(install::kLocalesKey, target + "\\tekon42.exe").has_value());
+    } else {
+        EXPECT_FALSE(driver::FileExists(target + "\\Tekon42e.hlp"));
+    }
+    EXPECT_FALSE(driver::DirExists(elsewhere)) << "something was written to the folder sent during the copy";
+    driver::Click(run[IDC_BTNOK]);
+    EXPECT_TRUE(run.Process().WaitExit(10000));
+    CoUninitialize();
+}
+
+}  // namespace
