@@ -7,14 +7,11 @@
 #include "tools/System.h"
 #include "ui/Application.h"
 
+const wchar_t kRunningSetupName[] = L"Vemar TEKON42 setup";
 std::string SetupVersion = "_________";
 TForm2* Form2 = nullptr;
 
 namespace {
-
-const wchar_t kConfigFile[] = L"t42.ini";
-const wchar_t kConfigSection[] = L"T42setup";
-const DWORD kConfigValueChars = 2047;  // at most 2047 characters of a value are read
 
 const COLORREF kYellow = RGB(244, 221, 53);
 const COLORREF kBlue = RGB(0, 0, 255);
@@ -29,11 +26,15 @@ TForm2::TForm2() {
     Application.Guard([this] { FormCreate(); });
 }
 
+TForm2::~TForm2() { RemovePropW(Handle(), kRunningSetupName); }
+
 // The designed layout at 96 DPI: placements within the parent's client area, in creation (and
 // so tab) order.
 void TForm2::Build() {
     CreateForm(L"TForm2", 492, 273, TBorderStyle::Single, nullptr, LoadIconW(GetModuleHandleW(nullptr), L"MAINICON"));
     SetText(L"Tekon42 setup");
+    // A second start of the setup finds this window by the property and brings it to the front.
+    SetPropW(Handle(), kRunningSetupName, Handle());
 
     Panel4.Create(*this, IDC_PANEL4, {0, 0, 492, 230}, {TBevel::None, TBevel::None}, L"");
     Panel1.Create(Panel4, IDC_PANEL1, {0, 0, 201, 230}, {TBevel::Lowered, TBevel::None, 2, kYellow}, L"TEKON42");
@@ -88,13 +89,9 @@ void TForm2::FormCreate() {
     std::wstring exe = ModuleFileName();
     std::wstring folder = exe.substr(0, exe.find_last_of(L"\\:") + 1);
 
-    std::wstring config = folder + kConfigFile;
-    Edit1.SetText(ReadProfileString(config, kConfigSection, L"path", kConfigValueChars));
-    RegFile = ReadProfileString(config, kConfigSection, L"regfile", kConfigValueChars);
-    if (!RegFile.empty()) {
-        // Always relative to the setup program's folder, even when it looks absolute.
-        RegFile = folder + RegFile;
-    }
+    TSetupConfig config = ReadSetupConfig(folder);
+    Edit1.SetText(config.path);
+    RegFile = config.regFile;
     if (Edit1.TextA().empty()) {
         Edit1.SetTextA(GetProgramFilesDir() + "\\Vemar\\Tekon42");
     }

@@ -17,6 +17,7 @@
 class TForm2 : public TForm {
 public:
     TForm2();
+    ~TForm2() override;
 
     TPanel Panel4;
     TPanel Panel1;
@@ -37,6 +38,8 @@ public:
 
     // The absolute path of the registry file that a successful installation imports, or "".
     std::wstring RegFile;
+    // The target folder as it stood when Next was pressed: the one installed to and linked.
+    std::string Target;
 
     // Writes the shortcut dialog's texts in the language chosen now, as the language switch does.
     void WriteShortcutTexts();
@@ -53,6 +56,10 @@ private:
     void BtnOKClick();
     void BtnKoniecClick();
 };
+
+// The name of the product's running setup: its main window carries a window property of this name,
+// and the session-wide mutex that keeps a second start from running is named after it.
+extern const wchar_t kRunningSetupName[];
 
 // The payload's version: the manifest's last line once the main window has been created.
 extern std::string SetupVersion;

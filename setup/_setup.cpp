@@ -28,6 +28,43 @@ void RestrictDllSearchToSystemFolder() {
 
 std::wstring ApplicationTitle() { return FileNameWithoutExt(ModuleFileName()); }
 
+BOOL CALLBACK FindRunningSetup(HWND window, LPARAM found) {
+    if (!GetPropW(window, kRunningSetupName) || !IsWindowVisible(window)) return TRUE;
+    *reinterpret_cast<HWND*>(found) = window;
+    return FALSE;
+}
+
+// Brings the running setup's main window, or the dialog it shows, to the front. A first start
+// that seemed slow may not show its window yet: it is given a few seconds.
+void BringRunningSetupToFront() {
+    const DWORD kWait = 5000;  // ms
+    HWND running = nullptr;
+    for (DWORD start = GetTickCount(); GetTickCount() - start < kWait; Sleep(100)) {
+        EnumWindows(&FindRunningSetup, reinterpret_cast<LPARAM>(&running));
+        if (running) break;
+    }
+    if (!running) return;
+    if (IsIconic(running)) ShowWindow(running, SW_RESTORE);
+    SetForegroundWindow(GetLastActivePopup(running));
+}
+
+// One setup of the product at a time in a session, as Windows Installer allows one installation
+// at a time: a user who starts the setup again because the first start seemed slow would have two
+// setups installing into the same folder at once. The second start brings the first to the front
+// and ends. The name leaves the payload's version out: two versions installing into one folder at
+// once clash just the same. The mutex stays held until the program ends.
+bool AnotherSetupRuns() {
+    std::wstring name = std::wstring(L"Local\\") + kRunningSetupName;
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
+    DWORD error = GetLastError();
+    if (mutex && error != ERROR_ALREADY_EXISTS) return false;
+    if (mutex) CloseHandle(mutex);
+    // One this start may not open was made by a start with other rights: a setup runs all the same.
+    if (!mutex && error != ERROR_ACCESS_DENIED) return false;
+    BringRunningSetupToFront();
+    return true;
+}
+
 }  // namespace
 
 // The runtime's default terminate handler, replaced: the library's own writes the exception's
@@ -41,6 +78,7 @@ void __verbose_terminate_handler() { std::abort(); }
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     RestrictDllSearchToSystemFolder();
+    if (AnotherSetupRuns()) return 0;
     Application.Title = ApplicationTitle();
 
     // Shell links need a single-threaded apartment on this thread. Nothing uses COM before the
