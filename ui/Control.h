@@ -61,6 +61,10 @@ public:
     void SetFont(const TFontSpec& designed);
     const TFontSpec& Font() const { return font_; }
     void SetColor(COLORREF color);  // background; CLR_INVALID: the parent's default
+    // The colours the control's text is drawn in now: the designed ones, or the system's where
+    // those would not read (see TextColor in Control.cpp).
+    COLORREF TextColor() const;
+    COLORREF BackColor() const;
 
     // The object behind a window of this layer, or null.
     static TControl* FromHandle(HWND handle);

@@ -375,6 +375,53 @@ DpiAwareness OwnDpiAwareness() {
 
 void Click(HWND button) { PostMessageW(button, BM_CLICK, 0, 0); }
 
+namespace {
+
+// The Unix path of a Windows path, through Wine's own export.
+std::string UnixPath(const std::string& path) {
+    using ToUnix = char*(CDECL*)(const WCHAR*);
+    auto toUnix = reinterpret_cast<ToUnix>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (!toUnix) return "";
+    char* unix = toUnix(Widen(path).c_str());
+    if (!unix) return "";
+    std::string result = unix;
+    HeapFree(GetProcessHeap(), 0, unix);
+    return result;
+}
+
+}  // namespace
+
+// Wine starts a Unix program as it is, with the Unix side of the environment (DISPLAY among it),
+// but gives back no handle to wait on: the shell leaves xdotool's exit status in a file. Each
+// prefix's virtual desktop is an X window of its own screen; the X keyboard focus is the server's
+// one, so the desktop of this prefix takes it first.
+bool TypeKeys(const std::string& keys) {
+    TempDir dir("keys");
+    const std::string done = dir / "done";
+    const std::string unixDone = UnixPath(done);
+    if (unixDone.empty()) return false;
+    std::string script =
+        "PATH=/usr/bin:/bin; s=0; case $DISPLAY in *.*) s=${DISPLAY##*.};; esac; "
+        "w=$(xdotool search --screen $s --name 'Wine desktop' 2>/dev/null | head -n 1); "
+        "case $w in ?*) xdotool windowfocus --sync $w;; esac; "
+        "xdotool key --delay 60 " +
+        keys + "; echo $? > '" + unixDone + "'";
+    std::string command = "Z:\\bin\\sh -c \"" + script + "\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessA("Z:\\bin\\sh", command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+        return false;
+    }
+    if (info.hProcess) CloseHandle(info.hProcess);
+    if (info.hThread) CloseHandle(info.hThread);
+    if (!WaitFor([&] { return FileExists(done) && !ReadFile(done).empty(); }, 20000)) return false;
+    // The keys are in the X server's queue; Wine takes them from there on its own time.
+    Sleep(150);
+    return ReadFile(done).rfind("0", 0) == 0;
+}
+
 void Key(HWND window, UINT virtualKey) {
     DWORD thread = GetWindowThreadProcessId(window, nullptr);
     GUITHREADINFO info{};
