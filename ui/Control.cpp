@@ -161,7 +161,6 @@ bool TControl::DrawItem(const DRAWITEMSTRUCT&) { return false; }
 // Without a colour of its own a control takes the system's, as Windows gives them to every
 // control: the window-text colour on the button face for static and read-only texts.
 HBRUSH TControl::CtlColor(HDC dc) {
-    if (color_ == CLR_INVALID && font_.Color == CLR_INVALID) return nullptr;
     SetTextColor(dc, TextColor());
     SetBkColor(dc, BackColor());
     return BackgroundBrush();
@@ -246,6 +245,11 @@ void TControl::SetColor(COLORREF color) {
 
 void TClickable::Click() {
     if (Visible() && Enabled()) SendMessageW(handle_, BM_CLICK, 0, 0);
+}
+
+// BM_CLICK would press the button as the mouse does, and the mouse takes the focus along.
+void TClickable::Press() {
+    if (Visible() && Enabled()) Command(BN_CLICKED);
 }
 
 // A window's own enabled state says nothing of its parents, and a modal window disables only

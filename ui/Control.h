@@ -125,6 +125,8 @@ public:
 
     // Presses the button as a user would: nothing happens while it is hidden or disabled.
     void Click();
+    // Presses it as the dialog manager does for Enter and Esc: the focus stays where it is.
+    void Press();
     void Command(WORD code) override;
     // Enter presses a focused push button; check boxes and radio buttons say no.
     virtual bool PushButton() const { return true; }

@@ -159,16 +159,16 @@ TClickable* TForm::ActiveDefaultButton() const {
 bool TForm::DialogKey(WPARAM key) {
     if (key != VK_ESCAPE && key != VK_RETURN) return OnKeyPreview && OnKeyPreview(key);
     if (key == VK_ESCAPE) {
-        if (CancelButton && CancelButton->Visible() && CancelButton->Enabled()) CancelButton->Click();
+        if (CancelButton && CancelButton->Visible() && CancelButton->Enabled()) CancelButton->Press();
         return true;
     }
     if (key == VK_RETURN) {
         TControl* focused = FromHandle(GetFocus());
         auto* button = dynamic_cast<TClickable*>(focused);
         if (button && button->PushButton()) {
-            button->Click();
+            button->Press();
         } else if (TClickable* target = ActiveDefaultButton()) {
-            target->Click();
+            target->Press();
         }
         return true;
     }

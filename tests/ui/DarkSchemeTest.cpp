@@ -60,30 +60,30 @@ TEST(DarkScheme, EveryTextReadsInTheMainWindowTheLicenceAndTheShortcutDialog) {
     ASSERT_TRUE(run.Start("[T42setup]\r\npath=" + run.Target() + "\r\n"));
     run.ChooseLanguage(language);
 
-    driver::Screenshot(run.Form(), driver::ArtifactsDir() + "\\dark-main-" + tag + ".png");
     ExpectReadable(run, run.Form(), "main window",
                    {IDC_LABEL1, IDC_M1, IDC_RG1, IDC_RG1_ITEM0, IDC_RG1_ITEM1, IDC_GROUPBOX1, IDC_BUTTON1, IDC_EDIT1,
                     IDC_BTNDALEJ, IDC_BTNKONIEC});
+    driver::Screenshot(run.Form(), driver::ArtifactsDir() + "\\dark-main-" + tag + ".png");
 
     HWND licence = run.PressNextForLicence(language);
     ASSERT_NE(licence, nullptr);
     driver::Click(driver::Control(licence, IDC_LIC_RADIOBUTTON1));
     driver::Wait(run.Process());
-    driver::Screenshot(licence, driver::ArtifactsDir() + "\\dark-licence-" + tag + ".png");
     ExpectReadable(run, licence, "licence dialog",
                    {IDC_LIC_MEMO1, IDC_LIC_RADIOBUTTON1, IDC_LIC_RADIOBUTTON2, IDC_LIC_BITBTN1, IDC_LIC_BITBTN2});
+    driver::Screenshot(licence, driver::ArtifactsDir() + "\\dark-licence-" + tag + ".png");
 
     driver::Click(driver::Control(licence, IDC_LIC_BITBTN1));
     HWND shortcuts = run.WaitShortcutDialog();
     ASSERT_NE(shortcuts, nullptr) << "the installation did not succeed";
     driver::Wait(run.Process());
-    driver::Screenshot(shortcuts, driver::ArtifactsDir() + "\\dark-shortcuts-" + tag + ".png");
     ExpectReadable(run, shortcuts, "shortcut dialog",
                    {IDC_F3_GROUPBOX1, IDC_F3_CHECKBOX1, IDC_F3_CHECKBOX2, IDC_F3_BITBTN1, IDC_F3_BITBTN2});
+    driver::Screenshot(shortcuts, driver::ArtifactsDir() + "\\dark-shortcuts-" + tag + ".png");
 
     ASSERT_TRUE(run.DeclineShortcuts(shortcuts));
-    driver::Screenshot(run.Form(), driver::ArtifactsDir() + "\\dark-installed-" + tag + ".png");
     ExpectReadable(run, run.Form(), "main window at the end", {IDC_M1, IDC_BTNOK});
+    driver::Screenshot(run.Form(), driver::ArtifactsDir() + "\\dark-installed-" + tag + ".png");
 
     // The full gauge: its percentage on the bar, the bar's colour the most common one.
     std::map<COLORREF, int> gauge = contrast::SettledColors(run.Process(), run[IDC_G1]);
