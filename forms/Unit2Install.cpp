@@ -89,9 +89,8 @@ void TForm2::BtnDalejClick() {
         Form3->ShowModal();
         BtnDalej.SetEnabled(false);
         Button1.SetEnabled(false);
-        // OK first, so the focus that Cancel had passes on to it.
-        BtnOK.SetVisible(true);
         BtnKoniec.SetVisible(false);
+        BtnOK.SetVisible(true);
     } else {
         M1.Lines.Add(OutcomeLine(texts, installResult));
         M1.Lines.Add(texts.setupFailed);

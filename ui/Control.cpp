@@ -205,6 +205,7 @@ bool TControl::Enabled() const { return IsWindowEnabled(handle_) != FALSE; }
 void TControl::SetEnabled(bool enabled) {
     if (!enabled && form_ && form_ != this) form_->PassFocusFrom(handle_);
     EnableWindow(handle_, enabled);
+    if (enabled && form_ && form_ != this) form_->ControlAvailable(handle_);
 }
 
 bool TControl::Visible() const { return (GetWindowLongPtrW(handle_, GWL_STYLE) & WS_VISIBLE) != 0; }
@@ -212,6 +213,7 @@ bool TControl::Visible() const { return (GetWindowLongPtrW(handle_, GWL_STYLE) &
 void TControl::SetVisible(bool visible) {
     if (!visible && form_ && form_ != this) form_->PassFocusFrom(handle_);
     ShowWindow(handle_, visible ? SW_SHOWNA : SW_HIDE);
+    if (visible && form_ && form_ != this) form_->ControlAvailable(handle_);
 }
 
 void TControl::SetFocus() { ::SetFocus(handle_); }

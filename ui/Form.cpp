@@ -117,6 +117,7 @@ void TForm::FocusFirstTabStop() {
 
 bool TForm::CanTakeFocus(HWND control) const {
     if (!control || !IsWindow(control) || !IsChild(handle_, control)) return false;
+    if (leaving_ && (control == leaving_ || IsChild(leaving_, control))) return false;
     for (HWND window = control; window && window != handle_; window = GetParent(window)) {
         if (!IsWindowVisible(window) || !IsWindowEnabled(window)) return false;
     }
@@ -144,9 +145,13 @@ void TForm::PassFocusFrom(HWND control) {
         if (next == focused_) next = nullptr;
     }
     if (inside(next)) next = nullptr;
-    bool hadFocus = inside(GetFocus());
     focused_ = next;
-    if (hadFocus) ::SetFocus(next ? next : handle_);
+    if (!inside(GetFocus())) return;
+    // Left on the window itself when no other control can take it; the control going away must
+    // not get it back from the window's own focus handling meanwhile.
+    leaving_ = control;
+    ::SetFocus(next ? next : handle_);
+    leaving_ = nullptr;
 }
 
 TClickable* TForm::ActiveDefaultButton() const {
@@ -154,6 +159,15 @@ TClickable* TForm::ActiveDefaultButton() const {
     DefaultSearch search{nullptr};
     EnumChildWindows(handle_, &FindDefault, reinterpret_cast<LPARAM>(&search));
     return search.found;
+}
+
+void TForm::ControlAvailable(HWND control) {
+    if (CanTakeFocus(focused_) || !(GetWindowLongPtrW(control, GWL_STYLE) & WS_TABSTOP) || !CanTakeFocus(control)) {
+        return;
+    }
+    focused_ = control;
+    HWND focus = GetFocus();
+    if (focus == handle_ || (IsChild(handle_, focus) && !CanTakeFocus(focus))) ::SetFocus(control);
 }
 
 bool TForm::DialogKey(WPARAM key) {

@@ -57,6 +57,9 @@ public:
     // control is about to be disabled or hidden: the focus, or the memory of it, moves on from
     // it to the next tab stop, as Tab would move it.
     void PassFocusFrom(HWND control);
+    // control has just been shown or enabled: where the focus was left on no control (the last
+    // one that could take it went away), a tab stop takes it.
+    void ControlAvailable(HWND control);
     // The form a window belongs to, or null.
     static TForm* FormOf(HWND hwnd);
 
@@ -72,6 +75,7 @@ private:
     void RestoreFocus();
     bool CanTakeFocus(HWND control) const;
     HWND focused_ = nullptr;
+    HWND leaving_ = nullptr;  // a control that PassFocusFrom takes the focus from
     int dpi_ = 96;
     bool modal_ = false;
 };
