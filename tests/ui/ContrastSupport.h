@@ -82,9 +82,11 @@ struct TextContrast {
 
 inline std::string Describe(const TextContrast& measured) {
     char buffer[160];
-    std::snprintf(buffer, sizeof(buffer), "text #%06lX on #%06lX (%d pixels): %.2f:1",
-                  static_cast<unsigned long>(measured.text), static_cast<unsigned long>(measured.background),
-                  measured.pixels, measured.ratio);
+    auto rgb = [](COLORREF color) {  // as #RRGGBB
+        return static_cast<unsigned long>((GetRValue(color) << 16) | (GetGValue(color) << 8) | GetBValue(color));
+    };
+    std::snprintf(buffer, sizeof(buffer), "text #%06lX on #%06lX (%d pixels): %.2f:1", rgb(measured.text),
+                  rgb(measured.background), measured.pixels, measured.ratio);
     return buffer;
 }
 
