@@ -8,6 +8,7 @@
 
 #include <cctype>
 #include <climits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -141,17 +142,24 @@ struct AgreementView {
     int first;  // the first line shown
     int lines;  // every line, as the text box wraps them
     bool lastShown;
+    int lineHeight, height;
 };
+
+std::ostream& operator<<(std::ostream& out, const AgreementView& view) {
+    return out << "first line shown " << view.first << " of " << view.lines << " (lines of " << view.lineHeight
+               << " pixels in " << view.height << ")";
+}
 
 AgreementView ViewOf(HWND memo) {
     DWORD_PTR first = 0, lines = 0;
     SendMessageTimeoutW(memo, EM_GETFIRSTVISIBLELINE, 0, 0, SMTO_ABORTIFHUNG, 5000, &first);
     SendMessageTimeoutW(memo, EM_GETLINECOUNT, 0, 0, SMTO_ABORTIFHUNG, 5000, &lines);
-    const int last = static_cast<int>(lines) - 1;
-    const int top = LineTop(memo, last);
+    // The last line may be empty, and an empty last line has no character to place: the lines that
+    // fit below the first one shown say whether it is in view.
     const int height = LineTop(memo, static_cast<int>(first) + 1) - LineTop(memo, static_cast<int>(first));
-    const bool shown = top >= 0 && top + height <= driver::ClientRect(memo).bottom;
-    return {static_cast<int>(first), static_cast<int>(lines), shown};
+    const int client = driver::ClientRect(memo).bottom;
+    const bool shown = height > 0 && static_cast<int>(first) + client / height >= static_cast<int>(lines);
+    return {static_cast<int>(first), static_cast<int>(lines), shown, height, client};
 }
 
 TEST(KeysLicence, TheLastLineComesIntoViewByKeysAloneWhereverTheFocusIs) {
@@ -179,7 +187,7 @@ TEST(KeysLicence, TheLastLineComesIntoViewByKeysAloneWhereverTheFocusIs) {
         ASSERT_TRUE(driver::TypeKeys("Next"));
         AgreementView after = view;
         driver::WaitFor([&] { return (after = ViewOf(memo)).first != view.first; }, 3000);
-        ASSERT_GT(after.first, view.first) << "Page Down did not scroll, page " << pages;
+        ASSERT_GT(after.first, view.first) << "Page Down did not scroll, page " << pages << ": " << after;
         view = after;
     }
     EXPECT_TRUE(ViewOf(memo).lastShown) << "the last line never came into view";
