@@ -392,26 +392,50 @@ std::string UnixPath(const std::string& path) {
 
 }  // namespace
 
+namespace {
+
+// A window title as an extended regular expression that matches it whole, between the single
+// quotes of a shell word; empty when it cannot be one.
+std::wstring TitlePattern(const std::wstring& title) {
+    std::wstring pattern = L"^";
+    for (wchar_t c : title) {
+        if (c == L'\'' || c < L' ') return L"";
+        if (std::wstring(L".[]()*+?{}|^$\\").find(c) != std::wstring::npos) pattern += L'\\';
+        pattern += c;
+    }
+    return pattern + L"$";
+}
+
+}  // namespace
+
 // Wine starts a Unix program as it is, with the Unix side of the environment (DISPLAY among it),
-// but gives back no handle to wait on: the shell leaves xdotool's exit status in a file. Each
-// prefix's virtual desktop is an X window of its own screen; the X keyboard focus is the server's
-// one, so the desktop of this prefix takes it first.
+// but gives back no handle to wait on: the shell leaves xdotool's exit status in a file. The X
+// server has one keyboard focus for the screens of both prefixes' desktops, and Wine keeps it on
+// the X window of the desktop's foreground window: that window, found by its title on this
+// prefix's screen, takes it back first, in case the other prefix's desktop took it meanwhile.
 bool TypeKeys(const std::string& keys) {
     TempDir dir("keys");
     const std::string done = dir / "done";
-    const std::string unixDone = UnixPath(done);
+    const std::wstring unixDone = Widen(UnixPath(done));
     if (unixDone.empty()) return false;
-    std::string script =
-        "PATH=/usr/bin:/bin; s=0; case $DISPLAY in *.*) s=${DISPLAY##*.};; esac; "
-        "w=$(xdotool search --screen $s --name 'Wine desktop' 2>/dev/null | head -n 1); "
-        "case $w in ?*) xdotool windowfocus --sync $w;; esac; "
-        "xdotool key --delay 60 " +
-        keys + "; echo $? > '" + unixDone + "'";
-    std::string command = "Z:\\bin\\sh -c \"" + script + "\"";
-    STARTUPINFOA startup{};
+    wchar_t title[256] = L"";
+    GetWindowTextW(GetForegroundWindow(), title, 256);
+    std::wstring pattern = title[0] ? TitlePattern(title) : L"";
+    if (pattern.empty()) pattern = L"Wine desktop";
+    std::wstring script =
+        L"PATH=/usr/bin:/bin; s=0; case $DISPLAY in *.*) s=${DISPLAY##*.};; esac; "
+        L"w=$(xdotool search --screen $s --name '" +
+        pattern +
+        L"' 2>/dev/null | head -n 1); "
+        L"case $w in ?*) xdotool windowfocus --sync $w;; esac; "
+        L"xdotool key --delay 60 " +
+        Widen(keys) + L"; echo $? > '" + unixDone + L"'";
+    std::wstring command = L"Z:\\bin\\sh -c \"" + script + L"\"";
+    STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION info{};
-    if (!CreateProcessA("Z:\\bin\\sh", command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+    if (!CreateProcessW(L"Z:\\bin\\sh", command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &info)) {
         return false;
     }
     if (info.hProcess) CloseHandle(info.hProcess);
