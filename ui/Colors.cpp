@@ -1,5 +1,6 @@
 #include "ui/Colors.h"
 
+#include <array>
 #include <utility>
 
 bool HighContrast() {
@@ -24,13 +25,24 @@ double PowerTwoPointFour(double x) {
     return square * root;
 }
 
+// WCAG 2.1's linear value of each sRGB channel value, worked out once: the gauge asks at every
+// paint, on the extraction's path.
+const std::array<double, 256>& LinearChannels() {
+    static const std::array<double, 256> table = [] {
+        std::array<double, 256> linear{};
+        for (size_t value = 0; value < linear.size(); ++value) {
+            double c = static_cast<double>(value) / 255.0;
+            linear[value] = c <= 0.03928 ? c / 12.92 : PowerTwoPointFour((c + 0.055) / 1.055);
+        }
+        return linear;
+    }();
+    return table;
+}
+
 // WCAG 2.1's relative luminance of an sRGB colour.
 double Luminance(COLORREF color) {
-    auto channel = [](BYTE value) {
-        double c = value / 255.0;
-        return c <= 0.03928 ? c / 12.92 : PowerTwoPointFour((c + 0.055) / 1.055);
-    };
-    return 0.2126 * channel(GetRValue(color)) + 0.7152 * channel(GetGValue(color)) + 0.0722 * channel(GetBValue(color));
+    const std::array<double, 256>& linear = LinearChannels();
+    return 0.2126 * linear[GetRValue(color)] + 0.7152 * linear[GetGValue(color)] + 0.0722 * linear[GetBValue(color)];
 }
 
 }  // namespace

@@ -23,8 +23,7 @@ std::wstring PercentText(int percent) {
 void TGauge::Create(TControl& parent, int id, TBounds design, bool visible) {
     // A device context of its own: the gauge paints outside WM_PAINT at every whole percent, and
     // fetching a shared one each time costs a third of such a paint under Wine.
-    CreateOwnClass(parent, L"TGauge", CS_HREDRAW | CS_VREDRAW | CS_OWNDC, visible ? WS_VISIBLE : 0, 0, id, design,
-                   PercentText(PercentDone()));
+    CreateOwnClass(parent, L"TGauge", CS_HREDRAW | CS_VREDRAW | CS_OWNDC, visible ? WS_VISIBLE : 0, 0, id, design, L"");
     TFontSpec font;
     font.Bold = true;
     font.Color = RGB(255, 255, 255);
@@ -57,10 +56,9 @@ void TGauge::SetMaxValue(int maxValue) {
     }
 }
 
-// The name is set before the event, so a screen reader that asks on the event hears the new one.
+// The name follows the percentage by itself (WM_GETTEXT): the event tells that it changed.
 void TGauge::PercentChanged() {
     if (!handle_) return;
-    SetText(PercentText(PercentDone()));
     Repaint();
     NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, handle_, OBJID_CLIENT, CHILDID_SELF);
 }
@@ -137,6 +135,19 @@ LRESULT TGauge::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         case WM_GETFONT:
             return reinterpret_cast<LRESULT>(font_);
+        // The window text is the percentage shown, answered when asked: storing it with the window
+        // manager at each change (SetWindowText) cost thirty times what the paint costs under Wine.
+        case WM_GETTEXTLENGTH:
+            return static_cast<LRESULT>(PercentText(PercentDone()).size());
+        case WM_GETTEXT: {
+            auto* buffer = reinterpret_cast<wchar_t*>(lParam);
+            if (!buffer || wParam == 0) return 0;
+            std::wstring text = PercentText(PercentDone());
+            size_t count = std::min(text.size(), static_cast<size_t>(wParam) - 1);
+            text.copy(buffer, count);
+            buffer[count] = L'\0';
+            return static_cast<LRESULT>(count);
+        }
         case WM_ERASEBKGND:
             return 1;  // WM_PAINT covers every pixel
         case WM_PAINT: {

@@ -5,8 +5,8 @@
 // for the same reason, as its progress advances the program answers the messages sent to it
 // (TApplication::AnswerSentMessages).
 //
-// Its window text is the percentage it shows ("45%"): assistive technology reads a window's text
-// as its name, and is told of each change by a name-change event.
+// Its window text is the percentage it shows ("45%"), answered to WM_GETTEXT: assistive technology
+// reads a window's text as its name, and is told of each change by a name-change event.
 #include "ui/Control.h"
 
 #include <functional>
