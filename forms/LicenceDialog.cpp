@@ -9,6 +9,20 @@ namespace {
 const TFontSpec kAgreementFont{L"Courier New", 12, false, false, CLR_INVALID, EASTEUROPE_CHARSET};
 const int kPanelHeight = 42;
 
+// The keys that scroll the agreement wherever the focus is: the agreement is no tab stop, and no
+// control of the dialog uses them.
+struct TScrollKey {
+    WPARAM key;
+    bool control;  // with Ctrl held
+    WORD scroll;   // the scroll bar request
+};
+const TScrollKey kScrollKeys[] = {
+    {VK_PRIOR, false, SB_PAGEUP},
+    {VK_NEXT, false, SB_PAGEDOWN},
+    {VK_HOME, true, SB_TOP},
+    {VK_END, true, SB_BOTTOM},
+};
+
 }  // namespace
 
 std::wstring AgreementText(const char* resource) {
@@ -30,8 +44,7 @@ TLicenceDialog::TLicenceDialog(const TLicenceLayout& layout, HWND owner) {
     SetText(layout.caption);
 
     Memo1.Create(*this, IDC_LIC_MEMO1, {0, 0, layout.clientWidth, layout.panelTop}, false, false, true);
-    Memo1.SetFont(kAgreementFont);
-    Memo1.SetColor(GetSysColor(COLOR_BTNFACE));
+    Memo1.SetFont(kAgreementFont);  // the system's text colour on its button face, as a read-only text
     Memo1.SetText(AgreementText(layout.agreementResource));
 
     Panel1.Create(*this, IDC_LIC_PANEL1, {0, layout.panelTop, layout.clientWidth, kPanelHeight},
@@ -50,6 +63,17 @@ TLicenceDialog::TLicenceDialog(const TLicenceLayout& layout, HWND owner) {
     RadioButton2.SetChecked(true);
     RadioButton1.OnClick = [this] { RadioButton1Click(); };
     RadioButton2.OnClick = [this] { RadioButton1Click(); };
+    OnKeyPreview = [this](WPARAM key) { return ScrollAgreement(key); };
+}
+
+bool TLicenceDialog::ScrollAgreement(WPARAM key) {
+    const bool control = GetKeyState(VK_CONTROL) < 0;
+    for (const TScrollKey& scroll : kScrollKeys) {
+        if (scroll.key != key || scroll.control != control) continue;
+        SendMessageW(Memo1.Handle(), WM_VSCROLL, scroll.scroll, 0);
+        return true;
+    }
+    return false;
 }
 
 void TLicenceDialog::RadioButton1Click() { BitBtn1.SetEnabled(RadioButton1.Checked()); }

@@ -42,6 +42,8 @@ public:
 
 private:
     void RadioButton1Click();
+    // Page Up, Page Down, Ctrl+Home and Ctrl+End scroll the agreement; true when key was one.
+    bool ScrollAgreement(WPARAM key);
 };
 
 // The agreement text of a resource, as the memo shows it.

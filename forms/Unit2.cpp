@@ -46,8 +46,7 @@ void TForm2::Build() {
 
     Panel2.Create(Panel4, IDC_PANEL2, {201, 0, 291, 230}, {TBevel::Lowered, TBevel::None}, L"Panel2");
     M1.Create(Panel2, IDC_M1, {1, 1, 289, 129}, true, false);
-    M1.SetFont(kWelcomeFont);
-    M1.SetColor(GetSysColor(COLOR_BTNFACE));
+    M1.SetFont(kWelcomeFont);  // on the system's button face
     for (const wchar_t* line :
          {L"", L"Witamy w programie instalacyjnym ", L"oprogramowania serwisowego ", L"central alarmowych ",
           L"VEMAR KP1, KP2 i KP3", L" TEKON42", L"wersja 1.00.00", L" "}) {
@@ -58,15 +57,12 @@ void TForm2::Build() {
     Button1.Create(GroupBox1, IDC_BUTTON1, {200, 13, 78, 25}, L"Zmień...");
     Button1.OnClick = [this] { Button1Click(); };
     Edit1.Create(GroupBox1, IDC_EDIT1, {5, 16, 192, 21}, false);
-    Edit1.SetColor(GetSysColor(COLOR_BTNFACE));
     Edit1.SetText(L"c:\\Program Files\\Vemar\\Tekon42");
     RG1.Create(Panel2, IDC_RG1, {1, 144, 289, 37}, L"Wersja językowa:", {L"Polska", L"English"}, 2, IDC_RG1_ITEM0);
     RG1.SetItemIndex(0);
     RG1.OnClick = [this] { RG1Click(); };
     G1.Create(Panel2, IDC_G1, {1, 130, 289, 14}, false);
-    G1.SetFont(kGaugeFont);
-    G1.SetBackColor(GetSysColor(COLOR_BTNFACE));
-    G1.SetForeColor(GetSysColor(COLOR_ACTIVECAPTION));
+    G1.SetFont(kGaugeFont);  // on the system's active-caption colour and button face
 
     Panel5.Create(*this, IDC_PANEL5, {0, 230, 492, 43}, {TBevel::Raised, TBevel::Lowered}, L"");
     BtnDalej.Create(Panel5, IDC_BTNDALEJ, {313, 8, 78, 26}, TBitBtnKind::Custom, L"Dalej", L"NEXTARROW");

@@ -14,6 +14,7 @@ packages=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32
   cmake make googletest python3 xvfb x11-utils locales imagemagick osslsigncode openssl
+  xdotool  # the keyboard tests type through the X server (driver::TypeKeys)
   debootstrap  # the Debian 13 root of the Wine 10 lane (scripts/wine10.sh)
 )
 

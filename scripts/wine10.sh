@@ -30,7 +30,7 @@ SUITE=trixie
 # Wine as Debian 13 installs it (with what it recommends: the libraries it loads by name), and
 # without their recommendations what the test bed and CTest use inside the root.
 WINE_PACKAGES=(wine wine64 wine32:i386 fonts-wine)
-TOOL_PACKAGES=(cmake xvfb locales)
+TOOL_PACKAGES=(cmake xvfb locales xdotool)
 # The recipe of a complete root: a root made from another one is made again.
 RECIPE="$SUITE ${WINE_PACKAGES[*]}; ${TOOL_PACKAGES[*]}"
 

@@ -62,9 +62,7 @@ void TApplication::Terminate() {
 
 bool TApplication::ProcessMessage(MSG& message) {
     TForm* form = TForm::FormOf(message.hwnd);
-    if (form && message.message == WM_KEYDOWN && (message.wParam == VK_RETURN || message.wParam == VK_ESCAPE)) {
-        if (form->DialogKey(message.wParam)) return true;
-    }
+    if (form && message.message == WM_KEYDOWN && form->DialogKey(message.wParam)) return true;
     // Tab, arrow keys between radio buttons and Alt+letter accelerators, as in a dialog.
     if (form && IsDialogMessageW(form->Handle(), &message)) return true;
     TranslateMessage(&message);

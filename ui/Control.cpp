@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ui/Application.h"
+#include "ui/Colors.h"
 #include "ui/Fonts.h"
 #include "ui/Form.h"
 
@@ -140,6 +141,9 @@ LRESULT TControl::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
                 }
             }
             break;
+        case WM_SETFOCUS:
+            if (form_ && form_ != this) form_->ControlFocused(handle_);
+            break;
         case WM_NCDESTROY: {
             LRESULT result = DefaultProc(message, wParam, lParam);
             RemovePropW(handle_, kObjectProperty);
@@ -154,15 +158,22 @@ void TControl::Command(WORD) {}
 
 bool TControl::DrawItem(const DRAWITEMSTRUCT&) { return false; }
 
+// Without a colour of its own a control takes the system's, as Windows gives them to every
+// control: the window-text colour on the button face for static and read-only texts.
 HBRUSH TControl::CtlColor(HDC dc) {
-    if (font_.Color != CLR_INVALID) SetTextColor(dc, font_.Color);
-    if (color_ == CLR_INVALID) {
-        if (font_.Color == CLR_INVALID) return nullptr;
-        SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
-        return GetSysColorBrush(COLOR_BTNFACE);
-    }
-    SetBkColor(dc, color_);
+    SetTextColor(dc, TextColor());
+    SetBkColor(dc, BackColor());
     return BackgroundBrush();
+}
+
+COLORREF TControl::BackColor() const { return color_ == CLR_INVALID ? GetSysColor(COLOR_BTNFACE) : color_; }
+
+// A fixed text colour on the system's background gives way to the system's text colour where it
+// would not read (high contrast, a dark scheme); on a fixed background, such as the logo's
+// yellow, the pair is artwork and stays.
+COLORREF TControl::TextColor() const {
+    if (color_ != CLR_INVALID && font_.Color != CLR_INVALID) return font_.Color;
+    return ReadableText(font_.Color, BackColor(), COLOR_WINDOWTEXT);
 }
 
 HBRUSH TControl::BackgroundBrush() {
@@ -191,11 +202,19 @@ std::string TControl::TextA() const {
 
 bool TControl::Enabled() const { return IsWindowEnabled(handle_) != FALSE; }
 
-void TControl::SetEnabled(bool enabled) { EnableWindow(handle_, enabled); }
+void TControl::SetEnabled(bool enabled) {
+    if (!enabled && form_ && form_ != this) form_->PassFocusFrom(handle_);
+    EnableWindow(handle_, enabled);
+    if (enabled && form_ && form_ != this) form_->ControlAvailable(handle_);
+}
 
 bool TControl::Visible() const { return (GetWindowLongPtrW(handle_, GWL_STYLE) & WS_VISIBLE) != 0; }
 
-void TControl::SetVisible(bool visible) { ShowWindow(handle_, visible ? SW_SHOWNA : SW_HIDE); }
+void TControl::SetVisible(bool visible) {
+    if (!visible && form_ && form_ != this) form_->PassFocusFrom(handle_);
+    ShowWindow(handle_, visible ? SW_SHOWNA : SW_HIDE);
+    if (visible && form_ && form_ != this) form_->ControlAvailable(handle_);
+}
 
 void TControl::SetFocus() { ::SetFocus(handle_); }
 
@@ -228,6 +247,11 @@ void TControl::SetColor(COLORREF color) {
 
 void TClickable::Click() {
     if (Visible() && Enabled()) SendMessageW(handle_, BM_CLICK, 0, 0);
+}
+
+// BM_CLICK would press the button as the mouse does, and the mouse takes the focus along.
+void TClickable::Press() {
+    if (Visible() && Enabled()) Command(BN_CLICKED);
 }
 
 // A window's own enabled state says nothing of its parents, and a modal window disables only

@@ -61,6 +61,10 @@ public:
     void SetFont(const TFontSpec& designed);
     const TFontSpec& Font() const { return font_; }
     void SetColor(COLORREF color);  // background; CLR_INVALID: the parent's default
+    // The colours the control's text is drawn in now: the designed ones, or the system's where
+    // those would not read (see TextColor in Control.cpp).
+    COLORREF TextColor() const;
+    COLORREF BackColor() const;
 
     // The object behind a window of this layer, or null.
     static TControl* FromHandle(HWND handle);
@@ -121,6 +125,8 @@ public:
 
     // Presses the button as a user would: nothing happens while it is hidden or disabled.
     void Click();
+    // Presses it as the dialog manager does for Enter and Esc: the focus stays where it is.
+    void Press();
     void Command(WORD code) override;
     // Enter presses a focused push button; check boxes and radio buttons say no.
     virtual bool PushButton() const { return true; }

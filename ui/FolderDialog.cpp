@@ -193,7 +193,13 @@ INT_PTR FolderDialog::Message(UINT message, WPARAM wParam, LPARAM lParam) {
 void FolderDialog::Command(int id, int code) {
     switch (id) {
         case IDOK:
-            if (code == BN_CLICKED) Accept();
+            // Enter in the folder list opens the highlighted folder, as a double click does; a
+            // click on OK (or Space on it) has moved the focus to the button.
+            if (code == BN_CLICKED && GetFocus() == Item(IDC_FD_FOLDERS)) {
+                OpenFolderItem();
+            } else if (code == BN_CLICKED) {
+                Accept();
+            }
             break;
         case IDCANCEL:  // also Esc and the close box
             EndDialog(dialog_, IDCANCEL);

@@ -21,6 +21,7 @@ enum FolderDialogId {
 };
 
 // Shows the dialog modally on directory and gives back the chosen folder in it; true on OK.
+// A folder of the list opens on a double click and on Enter; Enter elsewhere presses OK.
 // The dialog makes each folder the user opens the process's working directory (the caller
 // restores it). A name that is not fully qualified is resolved against the folder the dialog
 // shows when OK is pressed, so the caller always gets an absolute path.

@@ -129,6 +129,45 @@ void TForm::FocusFirstTabStop() {
     if (HWND first = GetNextDlgTabItem(handle_, nullptr, FALSE)) ::SetFocus(first);
 }
 
+bool TForm::CanTakeFocus(HWND control) const {
+    if (!control || !IsWindow(control) || !IsChild(handle_, control)) return false;
+    if (leaving_ && (control == leaving_ || IsChild(leaving_, control))) return false;
+    for (HWND window = control; window && window != handle_; window = GetParent(window)) {
+        if (!IsWindowVisible(window) || !IsWindowEnabled(window)) return false;
+    }
+    return true;
+}
+
+// A window that only its caption shows as focused gives a keyboard user no place to start from,
+// and a screen reader nothing but the caption: the focus goes back where it was, or else to the
+// first tab stop, as in a dialog.
+void TForm::RestoreFocus() {
+    HWND target = focused_;
+    if (!CanTakeFocus(target)) target = GetNextDlgTabItem(handle_, nullptr, FALSE);
+    if (!CanTakeFocus(target)) target = handle_;
+    if (GetFocus() != target) ::SetFocus(target);
+}
+
+void TForm::PassFocusFrom(HWND control) {
+    auto inside = [control](HWND window) { return window && (window == control || IsChild(control, window)); };
+    if (!inside(focused_)) return;
+    HWND next = focused_;
+    // Bounded: the walk through the tab stops comes round to its start, unless that start is
+    // itself no tab stop.
+    for (int step = 0; step < 256 && next && inside(next); ++step) {
+        next = GetNextDlgTabItem(handle_, next, FALSE);
+        if (next == focused_) next = nullptr;
+    }
+    if (inside(next)) next = nullptr;
+    focused_ = next;
+    if (!inside(GetFocus())) return;
+    // Left on the window itself when no other control can take it; the control going away must
+    // not get it back from the window's own focus handling meanwhile.
+    leaving_ = control;
+    ::SetFocus(next ? next : handle_);
+    leaving_ = nullptr;
+}
+
 TClickable* TForm::ActiveDefaultButton() const {
     if (DefaultButton && DefaultButton->Visible() && DefaultButton->Enabled()) return DefaultButton;
     DefaultSearch search{nullptr};
@@ -136,18 +175,28 @@ TClickable* TForm::ActiveDefaultButton() const {
     return search.found;
 }
 
+void TForm::ControlAvailable(HWND control) {
+    if (CanTakeFocus(focused_) || !(GetWindowLongPtrW(control, GWL_STYLE) & WS_TABSTOP) || !CanTakeFocus(control)) {
+        return;
+    }
+    focused_ = control;
+    HWND focus = GetFocus();
+    if (focus == handle_ || (IsChild(handle_, focus) && !CanTakeFocus(focus))) ::SetFocus(control);
+}
+
 bool TForm::DialogKey(WPARAM key) {
+    if (key != VK_ESCAPE && key != VK_RETURN) return OnKeyPreview && OnKeyPreview(key);
     if (key == VK_ESCAPE) {
-        if (CancelButton && CancelButton->Visible() && CancelButton->Enabled()) CancelButton->Click();
+        if (CancelButton && CancelButton->Visible() && CancelButton->Enabled()) CancelButton->Press();
         return true;
     }
     if (key == VK_RETURN) {
         TControl* focused = FromHandle(GetFocus());
         auto* button = dynamic_cast<TClickable*>(focused);
         if (button && button->PushButton()) {
-            button->Click();
+            button->Press();
         } else if (TClickable* target = ActiveDefaultButton()) {
-            target->Click();
+            target->Press();
         }
         return true;
     }
@@ -170,6 +219,16 @@ LRESULT TForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
                 ShowWindow(handle_, SW_HIDE);
                 Application.Terminate();
             }
+            return 0;
+        case WM_ACTIVATE:
+            // Activated, not minimised: in place of the default, which focuses the window itself.
+            if (LOWORD(wParam) != WA_INACTIVE && !HIWORD(wParam)) {
+                RestoreFocus();
+                return 0;
+            }
+            break;
+        case WM_SETFOCUS:
+            RestoreFocus();
             return 0;
     }
     return TControl::WndProc(message, wParam, lParam);

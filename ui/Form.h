@@ -53,8 +53,22 @@ public:
     // first visible and enabled button marked Default; null when there is none.
     TClickable* ActiveDefaultButton() const;
 
-    // Handles Enter and Esc as a dialog does; true when the key was used.
+    // Sees each key pressed in the window before its control does; true when it used the key.
+    std::function<bool(WPARAM key)> OnKeyPreview;
+
+    // Handles Enter and Esc as a dialog does, and gives every key to OnKeyPreview; true when
+    // the key was used.
     bool DialogKey(WPARAM key);
+
+    // Keeps track of the control with the keyboard focus, which gets it back whenever the window
+    // is activated again: after a modal window, or when the user comes back from another program.
+    void ControlFocused(HWND control) { focused_ = control; }
+    // control is about to be disabled or hidden: the focus, or the memory of it, moves on from
+    // it to the next tab stop, as Tab would move it.
+    void PassFocusFrom(HWND control);
+    // control has just been shown or enabled: where the focus was left on no control (the last
+    // one that could take it went away), a tab stop takes it.
+    void ControlAvailable(HWND control);
     // The form a window belongs to, or null.
     static TForm* FormOf(HWND hwnd);
 
@@ -67,6 +81,10 @@ protected:
 
 private:
     void FocusFirstTabStop();
+    void RestoreFocus();
+    bool CanTakeFocus(HWND control) const;
+    HWND focused_ = nullptr;
+    HWND leaving_ = nullptr;  // a control that PassFocusFrom takes the focus from
     int dpi_ = 96;
     bool modal_ = false;
     bool held_ = false;

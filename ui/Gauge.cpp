@@ -5,7 +5,20 @@
 
 #include "tools/Error.h"
 #include "ui/Application.h"
+#include "ui/Colors.h"
 #include "ui/Form.h"
+
+namespace {
+
+// The text the gauge shows and gives as its name: the whole percentage and "%". Widened from
+// to_string: to_wstring would bring the whole wide printf machinery along.
+std::wstring PercentText(int percent) {
+    std::string digits = std::to_string(percent);
+    std::wstring text(digits.begin(), digits.end());
+    return text + L'%';
+}
+
+}  // namespace
 
 void TGauge::Create(TControl& parent, int id, TBounds design, bool visible) {
     // A device context of its own: the gauge paints outside WM_PAINT at every whole percent, and
@@ -25,7 +38,7 @@ int TGauge::PercentDone() const {
 void TGauge::SetProgress(int progress) {
     int before = PercentDone();
     progress_ = std::clamp(progress, min_, max_);
-    if (PercentDone() != before) Repaint();
+    if (PercentDone() != before) PercentChanged();
     // The work that advances the gauge keeps the message loop waiting: answer the system meanwhile.
     Application.AnswerSentMessages();
 }
@@ -33,10 +46,26 @@ void TGauge::SetProgress(int progress) {
 void TGauge::SetMaxValue(int maxValue) {
     if (maxValue < min_) throw SetupError("Gauge maximum below its minimum");
     if (maxValue == max_) return;
+    int before = PercentDone();
     max_ = maxValue;
     progress_ = std::min(progress_, max_);
-    Repaint();
+    if (PercentDone() != before) {
+        PercentChanged();
+    } else {
+        Repaint();
+    }
 }
+
+// The name follows the percentage by itself (WM_GETTEXT): the event tells that it changed.
+void TGauge::PercentChanged() {
+    if (!handle_) return;
+    Repaint();
+    NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, handle_, OBJID_CLIENT, CHILDID_SELF);
+}
+
+COLORREF TGauge::ForeColor() const { return foreColor_ == CLR_INVALID ? GetSysColor(COLOR_ACTIVECAPTION) : foreColor_; }
+
+COLORREF TGauge::BackColor() const { return backColor_ == CLR_INVALID ? GetSysColor(COLOR_BTNFACE) : backColor_; }
 
 void TGauge::SetForeColor(COLORREF color) {
     foreColor_ = color;
@@ -69,10 +98,7 @@ void TGauge::Paint(HDC dc) {
     int percent = PercentDone();
     RECT filled{0, 0, MulDiv(width, percent, 100), height};
     RECT empty{filled.right, 0, width, height};
-    // Widened from to_string: to_wstring would bring the whole wide printf machinery along.
-    std::string digits = std::to_string(percent);
-    std::wstring text(digits.begin(), digits.end());
-    text += L'%';
+    std::wstring text = PercentText(percent);
     int length = static_cast<int>(text.size());
 
     // The gauge's own device context keeps what is selected into it between paints: selecting
@@ -82,13 +108,17 @@ void TGauge::Paint(HDC dc) {
     GetTextExtentPoint32W(dc, text.c_str(), length, &extent);
     int x = (width - extent.cx) / 2;
     int y = (height - extent.cy) / 2;
-    COLORREF textColor = Font().Color == CLR_INVALID ? GetSysColor(COLOR_WINDOWTEXT) : Font().Color;
+    // In high contrast the bar is the system's highlight, as Windows draws a selection.
+    const bool highContrast = HighContrast();
+    COLORREF bar = highContrast ? GetSysColor(COLOR_HIGHLIGHT) : ForeColor();
+    COLORREF back = highContrast ? GetSysColor(COLOR_BTNFACE) : BackColor();
     SetBkMode(dc, OPAQUE);
-    SetBkColor(dc, foreColor_);
-    SetTextColor(dc, textColor);
+    SetBkColor(dc, bar);
+    SetTextColor(dc,
+                 ReadableText(Font().Color, bar, highContrast ? COLOR_HIGHLIGHTTEXT : COLOR_CAPTIONTEXT, highContrast));
     ExtTextOutW(dc, x, y, ETO_OPAQUE | ETO_CLIPPED, &filled, text.c_str(), static_cast<UINT>(length), nullptr);
-    SetBkColor(dc, backColor_);
-    SetTextColor(dc, foreColor_);
+    SetBkColor(dc, back);
+    SetTextColor(dc, ReadableText(bar, back, COLOR_BTNTEXT, highContrast));
     ExtTextOutW(dc, x, y, ETO_OPAQUE | ETO_CLIPPED, &empty, text.c_str(), static_cast<UINT>(length), nullptr);
 }
 
@@ -105,6 +135,19 @@ LRESULT TGauge::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         case WM_GETFONT:
             return reinterpret_cast<LRESULT>(font_);
+        // The window text is the percentage shown, answered when asked: storing it with the window
+        // manager at each change (SetWindowText) cost thirty times what the paint costs under Wine.
+        case WM_GETTEXTLENGTH:
+            return static_cast<LRESULT>(PercentText(PercentDone()).size());
+        case WM_GETTEXT: {
+            auto* buffer = reinterpret_cast<wchar_t*>(lParam);
+            if (!buffer || wParam == 0) return 0;
+            std::wstring text = PercentText(PercentDone());
+            size_t count = std::min(text.size(), static_cast<size_t>(wParam) - 1);
+            text.copy(buffer, count);
+            buffer[count] = L'\0';
+            return static_cast<LRESULT>(count);
+        }
         case WM_ERASEBKGND:
             return 1;  // WM_PAINT covers every pixel
         case WM_PAINT: {

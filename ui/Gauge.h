@@ -4,6 +4,9 @@
 // percentage changes, because the extraction runs on the GUI thread without pumping messages;
 // for the same reason, as its progress advances the program answers the messages sent to it
 // (TApplication::AnswerSentMessages).
+//
+// Its window text is the percentage it shows ("45%"), answered to WM_GETTEXT: assistive technology
+// reads a window's text as its name, and is told of each change by a name-change event.
 #include "ui/Control.h"
 
 #include <functional>
@@ -25,10 +28,14 @@ public:
     // Throws SetupError for a maximum below the minimum; the gauge keeps its old maximum.
     void SetMaxValue(int maxValue);
 
+    // The designed colours; CLR_INVALID (the default): the system's active-caption colour for the
+    // bar, its button face for the rest. In high contrast the system's highlight colours and
+    // button face replace them, and the text takes the system's colour wherever the designed one
+    // would not read.
     void SetForeColor(COLORREF color);  // the bar
     void SetBackColor(COLORREF color);
-    COLORREF ForeColor() const { return foreColor_; }
-    COLORREF BackColor() const { return backColor_; }
+    COLORREF ForeColor() const;
+    COLORREF BackColor() const;
 
     // Told the percentage shown each time the gauge has painted itself at once (not on
     // WM_PAINT): lets a caller see every step that reached the screen.
@@ -38,6 +45,8 @@ protected:
     LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    // The shown percentage changed: paints it at once and tells assistive technology.
+    void PercentChanged();
     // Draws into the window now, through its own device context.
     void Repaint();
     void Paint(HDC dc);
@@ -45,7 +54,7 @@ private:
     int min_ = 0;
     int max_ = 100;
     int progress_ = 0;
-    COLORREF foreColor_ = GetSysColor(COLOR_ACTIVECAPTION);
-    COLORREF backColor_ = GetSysColor(COLOR_BTNFACE);
+    COLORREF foreColor_ = CLR_INVALID;
+    COLORREF backColor_ = CLR_INVALID;
     HFONT font_ = nullptr;  // owned by TControl, which hands it over with WM_SETFONT
 };

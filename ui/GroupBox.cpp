@@ -1,5 +1,7 @@
 #include "ui/GroupBox.h"
 
+#include "ui/Form.h"
+
 void TGroupBox::Create(TControl& parent, int id, TBounds design, const std::wstring& caption) {
     // A control parent, so Tab walks into the controls inside the frame.
     CreateStandard(parent, L"BUTTON", WS_VISIBLE | BS_GROUPBOX | WS_CLIPSIBLINGS, WS_EX_CONTROLPARENT, id, design,
@@ -18,6 +20,48 @@ LRESULT TGroupBox::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
             FillRect(reinterpret_cast<HDC>(wParam), &rect, BackgroundBrush());
             return 1;
         }
+        case WM_PAINT: {
+            PAINTSTRUCT paint;
+            HDC dc = BeginPaint(handle_, &paint);
+            Paint(dc);
+            EndPaint(handle_, &paint);
+            return 0;
+        }
+        case WM_SETTEXT:
+        case WM_ENABLE:
+        case WM_UPDATEUISTATE: {
+            // The standard procedure paints the box at once for these, in its own way.
+            LRESULT result = TControl::WndProc(message, wParam, lParam);
+            InvalidateRect(handle_, nullptr, TRUE);
+            return result;
+        }
     }
     return TControl::WndProc(message, wParam, lParam);
+}
+
+// Drawn here rather than by the system: a visual style draws the caption in its own text colour
+// whatever the user's colour scheme, black on a black button face. An etched frame, as the
+// classic group box has, and the caption in the system's text colour on the frame's background.
+void TGroupBox::Paint(HDC dc) {
+    RECT client{};
+    GetClientRect(handle_, &client);
+    std::wstring caption = Text();
+    HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(handle_, WM_GETFONT, 0, 0)));
+    RECT text{0, 0, 0, 0};
+    DrawTextW(dc, caption.empty() ? L" " : caption.c_str(), -1, &text, DT_CALCRECT | DT_SINGLELINE);
+    const int top = (text.bottom - text.top) / 2;
+    RECT shadow{client.left, top, client.right - 1, client.bottom - 1};
+    FrameRect(dc, &shadow, GetSysColorBrush(COLOR_BTNSHADOW));
+    RECT light{client.left + 1, top + 1, client.right, client.bottom};
+    FrameRect(dc, &light, GetSysColorBrush(COLOR_BTNHIGHLIGHT));
+    if (!caption.empty()) {
+        const int left = Form() ? Form()->Scale(8) : 8;
+        OffsetRect(&text, left, 0);
+        RECT gap{text.left - 2, text.top, text.right + 2, text.bottom};
+        FillRect(dc, &gap, BackgroundBrush());
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, IsWindowEnabled(handle_) ? TextColor() : GetSysColor(COLOR_GRAYTEXT));
+        DrawTextW(dc, caption.c_str(), -1, &text, DT_SINGLELINE | DT_NOPREFIX);
+    }
+    SelectObject(dc, oldFont);
 }

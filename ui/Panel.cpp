@@ -50,8 +50,7 @@ void TPanel::Paint(HDC dc) {
     if (caption.empty()) return;
     HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(handle_, WM_GETFONT, 0, 0)));
     SetBkMode(dc, TRANSPARENT);
-    COLORREF color = Font().Color;
-    SetTextColor(dc, color == CLR_INVALID ? GetSysColor(COLOR_WINDOWTEXT) : color);
+    SetTextColor(dc, TextColor());
     DrawTextW(dc, caption.c_str(), -1, &rect, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     SelectObject(dc, oldFont);
 }

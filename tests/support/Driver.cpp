@@ -375,6 +375,77 @@ DpiAwareness OwnDpiAwareness() {
 
 void Click(HWND button) { PostMessageW(button, BM_CLICK, 0, 0); }
 
+namespace {
+
+// The Unix path of a Windows path, through Wine's own export.
+std::string UnixPath(const std::string& path) {
+    using ToUnix = char*(CDECL*)(const WCHAR*);
+    auto toUnix = reinterpret_cast<ToUnix>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (!toUnix) return "";
+    char* unix = toUnix(Widen(path).c_str());
+    if (!unix) return "";
+    std::string result = unix;
+    HeapFree(GetProcessHeap(), 0, unix);
+    return result;
+}
+
+}  // namespace
+
+namespace {
+
+// A window title as an extended regular expression that matches it whole, between the single
+// quotes of a shell word; empty when it cannot be one.
+std::wstring TitlePattern(const std::wstring& title) {
+    std::wstring pattern = L"^";
+    for (wchar_t c : title) {
+        if (c == L'\'' || c < L' ') return L"";
+        if (std::wstring(L".[]()*+?{}|^$\\").find(c) != std::wstring::npos) pattern += L'\\';
+        pattern += c;
+    }
+    return pattern + L"$";
+}
+
+}  // namespace
+
+// Wine starts a Unix program as it is, with the Unix side of the environment (DISPLAY among it),
+// but gives back no handle to wait on: the shell leaves xdotool's exit status in a file. The X
+// server has one keyboard focus for the screens of both prefixes' desktops, and Wine keeps it on
+// the X window of the desktop's foreground window: that window, found by its title on this
+// prefix's screen, takes it back first, in case the other prefix's desktop took it meanwhile.
+bool TypeKeys(const std::string& keys) {
+    TempDir dir("keys");
+    const std::string done = dir / "done";
+    const std::wstring unixDone = Widen(UnixPath(done));
+    if (unixDone.empty()) return false;
+    wchar_t title[256] = L"";
+    GetWindowTextW(GetForegroundWindow(), title, 256);
+    std::wstring pattern = title[0] ? TitlePattern(title) : L"";
+    if (pattern.empty()) pattern = L"Wine desktop";
+    std::wstring script =
+        L"PATH=/usr/bin:/bin; s=0; case $DISPLAY in *.*) s=${DISPLAY##*.};; esac; "
+        L"w=$(xdotool search --screen $s --name '" +
+        pattern +
+        L"' 2>/dev/null | head -n 1); "
+        L"case $w in ?*) xdotool windowfocus --sync $w;; esac; "
+        L"xdotool key --delay 60 " +
+        Widen(keys) + L"; echo $? > '" + unixDone + L"'";
+    std::wstring command = L"Z:\\bin\\sh -c \"" + script + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(L"Z:\\bin\\sh", command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &info)) {
+        return false;
+    }
+    if (info.hProcess) CloseHandle(info.hProcess);
+    if (info.hThread) CloseHandle(info.hThread);
+    if (!WaitFor([&] { return FileExists(done) && !ReadFile(done).empty(); }, 20000)) return false;
+    // The keys are in the X server's queue; Wine takes them from there on its own time.
+    Sleep(150);
+    return ReadFile(done).rfind("0", 0) == 0;
+}
+
 void Key(HWND window, UINT virtualKey) {
     DWORD thread = GetWindowThreadProcessId(window, nullptr);
     GUITHREADINFO info{};

@@ -116,6 +116,12 @@ DpiAwareness OwnDpiAwareness();
 void Click(HWND button);
 // Presses and releases a key on the window that has the focus in window's thread.
 void Key(HWND window, UINT virtualKey);
+// Types keys through the X server, as a keyboard does, into the foreground window of this
+// prefix's virtual desktop: xdotool's key names, separated by spaces ("Tab", "shift+Tab",
+// "ctrl+End", "Return"). Returns once xdotool has sent them; false when it could not. The keys
+// then reach the program through Wine's own input path, so whatever it does with real keys
+// (the dialog manager, the controls' own keys, key state) is what is tested.
+bool TypeKeys(const std::string& keys);
 // Lets the program handle the clicks and keys posted to it just before: returns once a marker
 // posted after them has been handled (or the time is up), so the program is then waiting for the
 // user again, in its main loop or in a modal window.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "GaugeForm.h"
@@ -268,6 +269,52 @@ TEST(Gauge, AReplacedFontIsFreed) {
     watchedGauge = nullptr;
     deleteHook = nullptr;
     EXPECT_EQ(refusedDeletes, 0) << "a font was deleted while selected into the gauge's device context";
+}
+
+// The percentage as the gauge's name, which assistive technology reads from its window text, and
+// a name-change event for each new percentage, seen through the test program's import of
+// NotifyWinEvent.
+struct WinEvent {
+    DWORD event;
+    HWND window;
+    LONG object, child;
+    std::wstring name;  // the window's text when the event was raised
+};
+std::vector<WinEvent> raised;
+ImportHook* notifyHook = nullptr;
+
+void WINAPI RecordWinEvent(DWORD event, HWND window, LONG object, LONG child) {
+    wchar_t text[32] = L"";
+    GetWindowTextW(window, text, 32);
+    raised.push_back({event, window, object, child, text});
+    reinterpret_cast<decltype(&NotifyWinEvent)>(notifyHook->Original())(event, window, object, child);
+}
+
+TEST(Gauge, GivesItsPercentageAsItsNameAndAnEventForEachChange) {
+    GaugeForm form;
+    TGauge& gauge = form.Gauge;
+    EXPECT_EQ(gauge.Text(), L"0%") << "the name before any progress";
+    ImportHook notify("user32.dll", "NotifyWinEvent", reinterpret_cast<void*>(&RecordWinEvent));
+    notifyHook = &notify;
+    raised.clear();
+
+    gauge.SetMaxValue(200);  // still 0 per cent: no event
+    for (int step = 0; step <= 200; ++step) {
+        gauge.SetProgress(step);
+        EXPECT_EQ(gauge.Text(), std::to_wstring(step / 2) + L"%") << step;
+    }
+    gauge.SetMaxValue(400);  // 50 per cent by a new maximum
+    notifyHook = nullptr;
+
+    ASSERT_EQ(raised.size(), 101u) << "one event per new percentage";
+    for (size_t i = 0; i < raised.size(); ++i) {
+        const int percent = i < 100 ? static_cast<int>(i) + 1 : 50;
+        EXPECT_EQ(raised[i].event, static_cast<DWORD>(EVENT_OBJECT_NAMECHANGE)) << i;
+        EXPECT_EQ(raised[i].window, gauge.Handle()) << i;
+        EXPECT_EQ(raised[i].object, OBJID_CLIENT) << i;
+        EXPECT_EQ(raised[i].child, CHILDID_SELF) << i;
+        EXPECT_EQ(raised[i].name, std::to_wstring(percent) + L"%") << "the name is set before the event, " << i;
+    }
 }
 
 }  // namespace
