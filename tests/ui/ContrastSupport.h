@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Driver.h"
+#include "ScreenPixels.h"
 
 namespace contrast {
 
@@ -21,27 +22,10 @@ namespace contrast {
 inline std::map<COLORREF, int> ScreenColors(HWND window) {
     RECT rect{};
     GetWindowRect(window, &rect);
-    const int width = rect.right - rect.left, height = rect.bottom - rect.top;
     std::map<COLORREF, int> counts;
-    if (width <= 0 || height <= 0) return counts;
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    BITMAPINFO info{};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    void* bits = nullptr;
-    HBITMAP dib = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(memory, dib);
-    BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
-    GdiFlush();
-    const auto* pixels = static_cast<const DWORD*>(bits);
-    for (int i = 0; i < width * height; ++i) {
-        DWORD pixel = pixels[i];  // 0x00RRGGBB
-        ++counts[RGB((pixel >> 16) & 0xFF, (pixel >> 8) & 0xFF, pixel & 0xFF)];
-    }
-    SelectObject(memory, old);
-    DeleteObject(dib);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
+    if (rect.right <= rect.left || rect.bottom <= rect.top) return counts;
+    const ScreenPixels screen(rect);
+    for (COLORREF pixel : screen.Pixels()) ++counts[pixel];
     return counts;
 }
 
