@@ -155,9 +155,11 @@ suite() {
   timed "test bed under Wine 10 (${prefixes[*]})" \
     env T42_KEEPALIVE="$BUILD/tests/support/keepalive.exe" scripts/testbed.sh up "$bed" "${prefixes[@]}"
   /usr/lib/wine/wine64 --version
-  # Skipped: the checks of the built files (no Wine), the bed's set-up step, and every prefix not
-  # chosen. The signed setup comes from the build tree's own signing test, when it has run.
-  local exclude='^static\.|^testbed\.up$' arch fixtures=()
+  # Skipped: the checks of the built files (no Wine), the check of the tree's list of UI suites
+  # (the machine's Python, which the root does not have; "make test" ran it on this tree), the
+  # bed's set-up step, and every prefix not chosen. The signed setup comes from the build tree's
+  # own signing test, when it has run.
+  local exclude='^static\.|^ui\.suites$|^testbed\.up$' arch fixtures=()
   for arch in win64 win32; do
     [[ " ${prefixes[*]} " == *" $arch "* ]] || exclude+="|\\.$arch(\\.|\$)"
   done

@@ -30,13 +30,18 @@ public:
         RegisterClassW(&cls);
         window_ = CreateWindowExW(0, cls.lpszClassName, L"Another program", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10,
                                   300, 200, nullptr, nullptr, cls.hInstance, nullptr);
-        SetForegroundWindow(window_);
-        Pump();
+        BringToFront();
     }
     OtherProgramWindow(const OtherProgramWindow&) = delete;
     OtherProgramWindow& operator=(const OtherProgramWindow&) = delete;
     ~OtherProgramWindow() { DestroyWindow(window_); }
     HWND Handle() const { return window_; }
+    // Asked again while waiting: the setup's own activation of a dialog it has just shown may
+    // still come after the first request (seen under Wine 10).
+    void BringToFront() const {
+        SetForegroundWindow(window_);
+        Pump();
+    }
     static void Pump() {
         MSG message;
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
@@ -61,11 +66,16 @@ TEST_P(SecondStart, BringsTheRunningSetupToTheFrontAndEnds) {
     ASSERT_TRUE(first.Start("[T42setup]\r\npath=" + first.Target() + "\r\n"));
     first.ChooseLanguage(language);
     HWND licence = c.licenceUp ? first.PressNextForLicence(language) : nullptr;
-    if (c.licenceUp) ASSERT_NE(licence, nullptr);
+    if (c.licenceUp) {
+        ASSERT_NE(licence, nullptr);
+    }
     const HWND expectedFront = c.licenceUp ? licence : first.Form();
 
     OtherProgramWindow other;
-    ASSERT_TRUE(driver::WaitFor([&] { return GetForegroundWindow() == other.Handle(); }))
+    ASSERT_TRUE(driver::WaitFor([&] {
+        other.BringToFront();
+        return GetForegroundWindow() == other.Handle();
+    }))
         << "the test's window could not be brought to the front";
 
     // The second start: another copy of the same setup, from another folder, with another target.
