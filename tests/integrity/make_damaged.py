@@ -54,31 +54,12 @@ def missing_checksums(pe):
     return data
 
 
-def data_entry_offset(pe, rtype, name, language):
-    """File offset of the resource data entry (RVA, size, code page, reserved) of one resource."""
-    base = pe.offset(pe.directories[2][0])
-
-    def find(table, wanted):
-        named, ids = struct.unpack_from("<HH", pe.data, base + table + 12)
-        for i in range(named + ids):
-            entry, target = struct.unpack_from("<II", pe.data, base + table + 16 + 8 * i)
-            if entry & 0x80000000:
-                at = base + (entry & 0x7FFFFFFF)
-                length = struct.unpack_from("<H", pe.data, at)[0]
-                entry = pe.data[at + 2:at + 2 + 2 * length].decode("utf-16-le")
-            if entry == wanted:
-                return target & 0x7FFFFFFF
-        raise KeyError(wanted)
-
-    return base + find(find(find(0, rtype), name), language)
-
-
 def resource_outside(pe):
     extents = pe.resource_extents()[RT_RCDATA]
     manifest_at, manifest_size = extents["FILE_LST"][LANGUAGE]
     lines = payload_rc.split_lines(bytes(pe.data[manifest_at:manifest_at + manifest_size]))
     name = payload_rc.resource_name(lines[-2])
-    entry = data_entry_offset(pe, RT_RCDATA, name, LANGUAGE)
+    entry = pe.data_entries()[RT_RCDATA][name][LANGUAGE]
     _, size = struct.unpack_from("<II", pe.data, entry)
     pe_header = struct.unpack_from("<I", pe.data, 0x3C)[0]
     image_size = struct.unpack_from("<I", pe.data, pe_header + 24 + 56)[0]

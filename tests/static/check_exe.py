@@ -67,27 +67,37 @@ class PeFile(sort_resources.Image):
                 at += width
         return functions
 
-    def resource_extents(self):
-        """{type: {name: {language: (file offset, size)}}}; names are str for named entries, int
-        for ids."""
-        base_rva, _ = self.directories[2]
-        base = self.offset(base_rva)
+    def _resource_entries(self, table):
+        """(name, target) of each entry of a resource directory table; names are str for named
+        entries, int for ids."""
+        base = self.offset(self.directories[2][0])
+        named, ids = struct.unpack_from("<HH", self.data, base + table + 12)
+        for i in range(named + ids):
+            name, target = struct.unpack_from("<II", self.data, base + table + 16 + 8 * i)
+            if name & 0x80000000:
+                at = base + (name & 0x7FFFFFFF)
+                length = struct.unpack_from("<H", self.data, at)[0]
+                name = self.data[at + 2:at + 2 + 2 * length].decode("utf-16-le")
+            yield name, target
 
-        def entries(table):
-            named, ids = struct.unpack_from("<HH", self.data, base + table + 12)
-            for i in range(named + ids):
-                name, target = struct.unpack_from("<II", self.data, base + table + 16 + 8 * i)
-                if name & 0x80000000:
-                    at = base + (name & 0x7FFFFFFF)
-                    length = struct.unpack_from("<H", self.data, at)[0]
-                    name = self.data[at + 2:at + 2 + 2 * length].decode("utf-16-le")
-                yield name, target
-
+    def data_entries(self):
+        """{type: {name: {language: file offset of the resource's data entry}}}: its RVA, size,
+        code page and a reserved word."""
+        base = self.offset(self.directories[2][0])
         result = {}
-        for rtype, type_dir in entries(0):
-            for name, name_dir in entries(type_dir & 0x7FFFFFFF):
-                for lang, leaf in entries(name_dir & 0x7FFFFFFF):
-                    rva, size = struct.unpack_from("<II", self.data, base + leaf)
+        for rtype, type_dir in self._resource_entries(0):
+            for name, name_dir in self._resource_entries(type_dir & 0x7FFFFFFF):
+                for lang, leaf in self._resource_entries(name_dir & 0x7FFFFFFF):
+                    result.setdefault(rtype, {}).setdefault(name, {})[lang] = base + leaf
+        return result
+
+    def resource_extents(self):
+        """{type: {name: {language: (file offset, size)}}}, as data_entries."""
+        result = {}
+        for rtype, names in self.data_entries().items():
+            for name, langs in names.items():
+                for lang, entry in langs.items():
+                    rva, size = struct.unpack_from("<II", self.data, entry)
                     result.setdefault(rtype, {}).setdefault(name, {})[lang] = (self.offset(rva), size)
         return result
 
