@@ -7,6 +7,7 @@
 #include "tools/Manifest.h"
 #include "tools/Scoped.h"
 #include "tools/StringList.h"
+#include "ui/Application.h"
 #include "ui/Gauge.h"
 
 namespace {
@@ -113,8 +114,8 @@ bool ExtractAllFiles(HMODULE module, const std::string& target, TGauge& gauge) {
         gauge.SetProgress(0);
         gauge.SetMaxValue(list.Count() - 1);
         size_t files = static_cast<size_t>(list.Count() - 1);
-        // Setting the progress it has answers the system, between the pieces of a large file too.
-        auto answer = [&gauge] { gauge.SetProgress(gauge.Progress()); };
+        // The system is answered between the pieces of a large file too, as the gauge does at each file.
+        auto answer = [] { Application.AnswerSentMessages(); };
         if (files > kMaxCount) throw SetupError("Range check error");
         for (size_t i = 0; i < files; ++i) {
             const std::string& line = list.Strings(static_cast<int>(i));
