@@ -1,5 +1,7 @@
 #include "forms/Unit2.h"
 
+#include <vector>
+
 #include "forms/ControlIds.h"
 #include "forms/Unit3.h"
 #include "tools/Config.h"
@@ -47,11 +49,8 @@ void TForm2::Build() {
     Panel2.Create(Panel4, IDC_PANEL2, {201, 0, 291, 230}, {TBevel::Lowered, TBevel::None}, L"Panel2");
     M1.Create(Panel2, IDC_M1, {1, 1, 289, 129}, true, false);
     M1.SetFont(kWelcomeFont);  // on the system's button face
-    for (const wchar_t* line :
-         {L"", L"Witamy w programie instalacyjnym ", L"oprogramowania serwisowego ", L"central alarmowych ",
-          L"VEMAR KP1, KP2 i KP3", L" TEKON42", L"wersja 1.00.00", L" "}) {
-        M1.Lines.Add(line);
-    }
+    M1.Lines.Assign({L"", L"Witamy w programie instalacyjnym ", L"oprogramowania serwisowego ", L"central alarmowych ",
+                     L"VEMAR KP1, KP2 i KP3", L" TEKON42", L"wersja 1.00.00", L" "});
     Panel3.Create(Panel2, IDC_PANEL3, {1, 181, 289, 48}, {TBevel::None, TBevel::Lowered}, L"Panel3");
     GroupBox1.Create(Panel3, IDC_GROUPBOX1, {1, 3, 287, 44}, L"Folder docelowy:");
     Button1.Create(GroupBox1, IDC_BUTTON1, {200, 13, 78, 25}, L"Zmień...");
@@ -61,8 +60,6 @@ void TForm2::Build() {
     RG1.Create(Panel2, IDC_RG1, {1, 144, 289, 37}, L"Wersja językowa:", {L"Polska", L"English"}, 2, IDC_RG1_ITEM0);
     RG1.SetItemIndex(0);
     RG1.OnClick = [this] { RG1Click(); };
-    G1.Create(Panel2, IDC_G1, {1, 130, 289, 14}, false);
-    G1.SetFont(kGaugeFont);  // on the system's active-caption colour and button face
 
     Panel5.Create(*this, IDC_PANEL5, {0, 230, 492, 43}, {TBevel::Raised, TBevel::Lowered}, L"");
     BtnDalej.Create(Panel5, IDC_BTNDALEJ, {313, 8, 78, 26}, TBitBtnKind::Custom, L"Dalej", L"NEXTARROW");
@@ -71,11 +68,18 @@ void TForm2::Build() {
     DefaultButton = &BtnDalej;
     BtnKoniec.Create(Panel5, IDC_BTNKONIEC, {404, 8, 78, 26}, TBitBtnKind::Cancel, L"Anuluj");
     BtnKoniec.OnClick = [this] { BtnKoniecClick(); };
-    BtnOK.Create(Panel5, IDC_BTNOK, {404, 8, 78, 26}, TBitBtnKind::OK, L"OK");
-    BtnOK.OnClick = [this] { BtnOKClick(); };
-    BtnOK.SetVisible(false);
 
     OnShow = [this] { FormShow(); };
+}
+
+// The gauge and the OK button stay hidden until the installation shows them, so the first paint
+// does not wait for them. Each is the last child of its panel, and so takes its designed place
+// in the panel's order when it is made after the others.
+void TForm2::CreateHiddenControls() {
+    G1.Create(Panel2, IDC_G1, {1, 130, 289, 14}, false);
+    G1.SetFont(kGaugeFont);  // on the system's active-caption colour and button face
+    BtnOK.Create(Panel5, IDC_BTNOK, {404, 8, 78, 26}, TBitBtnKind::OK, L"OK", nullptr, false);
+    BtnOK.OnClick = [this] { BtnOKClick(); };
 }
 
 // The setup's own folder, t42.ini and the registry file go through the wide API: the system code
@@ -170,12 +174,13 @@ void TForm2::RG1Click() {
     if (index < 0 || index > 1) return;
     const TLanguageTexts& texts = kTexts[index];
 
-    M1.Lines.Clear();
+    std::vector<std::wstring> welcome;
     for (const wchar_t* line : texts.welcome) {
         if (!line) break;
-        M1.Lines.Add(line);
+        welcome.emplace_back(line);
     }
-    M1.Lines.Add(texts.version + Widen(SetupVersion));
+    welcome.push_back(texts.version + Widen(SetupVersion));
+    M1.Lines.Assign(welcome);
 
     RG1.SetText(texts.group);
     RG1.SetItem(0, texts.items[0]);

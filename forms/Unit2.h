@@ -41,6 +41,8 @@ public:
     // The target folder as it stood when Next was pressed: the one installed to and linked.
     std::string Target;
 
+    // Makes the gauge and the OK button, which are hidden at start; before any input.
+    void CreateHiddenControls();
     // Writes the shortcut dialog's texts in the language chosen now, as the language switch does.
     void WriteShortcutTexts();
 

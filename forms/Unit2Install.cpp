@@ -120,11 +120,7 @@ void TForm2::BtnDalejClick() {
 }
 
 // Replaces the welcome text with four blank lines and one status line.
-void TForm2::ShowStatus(const wchar_t* line) {
-    M1.Lines.Clear();
-    for (int i = 0; i < 4; ++i) M1.Lines.Add(L" ");
-    M1.Lines.Add(line);
-}
+void TForm2::ShowStatus(const wchar_t* line) { M1.Lines.Assign({L" ", L" ", L" ", L" ", line}); }
 
 // Imports the configured registry file silently with the system's registry editor, started by
 // its full path: never a regedit.exe planted in the current folder.

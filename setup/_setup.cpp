@@ -87,12 +87,14 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     {
         TForm2 form2;
         Form2 = &form2;
-        // The user waits for the main window only: the three dialogs are made right after its
-        // first paint, in this order, before any input is handled; each then lives to the end.
+        // The user waits for the main window only: the controls it hides and the three dialogs
+        // are made right after its first paint, in this order, before any input is handled; each
+        // then lives to the end.
         std::optional<TForm3> form3;
         std::optional<TFormLicencja> formLicencja;
         std::optional<TFormLicencjaE> formLicencjaE;
         Application.Run(form2, [&] {
+            form2.CreateHiddenControls();
             com.emplace();
             Form3 = &form3.emplace(form2.Handle());
             form2.WriteShortcutTexts();  // the main window's show wrote the others already

@@ -56,9 +56,9 @@ TBitBtn::~TBitBtn() {
 }
 
 void TBitBtn::Create(TControl& parent, int id, TBounds design, TBitBtnKind kind, const std::wstring& caption,
-                     const wchar_t* glyphResource) {
+                     const wchar_t* glyphResource, bool visible) {
     kind_ = kind;
-    CreateStandard(parent, L"BUTTON", WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, 0, id, design, caption);
+    CreateStandard(parent, L"BUTTON", (visible ? WS_VISIBLE : 0) | WS_TABSTOP | BS_OWNERDRAW, 0, id, design, caption);
     const wchar_t* glyph = kind == TBitBtnKind::Custom ? glyphResource : StandardGlyph(kind);
     if (glyph) {
         glyph_ = static_cast<HBITMAP>(LoadImageW(GetModuleHandleW(nullptr), glyph, IMAGE_BITMAP, 0, 0, 0));

@@ -12,9 +12,10 @@ public:
 
     // A Custom button takes its glyph from a bitmap resource (glyphResource, may be null); the
     // others take their kind's. An OK button is a default button (and the form's DefaultButton
-    // when it has none yet); Cancel and No become the form's CancelButton when it has none.
+    // when it has none yet); Cancel and No become the form's CancelButton when it has none. A
+    // button made hidden is never drawn until it is shown.
     void Create(TControl& parent, int id, TBounds design, TBitBtnKind kind, const std::wstring& caption,
-                const wchar_t* glyphResource = nullptr);
+                const wchar_t* glyphResource = nullptr, bool visible = true);
     TBitBtnKind Kind() const { return kind_; }
 
     bool DrawItem(const DRAWITEMSTRUCT& item) override;

@@ -1,7 +1,5 @@
 #include "ui/Memo.h"
 
-#include <vector>
-
 // ES_AUTOVSCROLL: without it the edit refuses text beyond the lines that fit in its height.
 void TMemo::Create(TControl& parent, int id, TBounds design, bool centered, bool tabStop, bool verticalScrollBar) {
     DWORD style = WS_VISIBLE | ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY | (centered ? ES_CENTER : ES_LEFT) |
@@ -22,6 +20,18 @@ void TMemo::TLines::Add(const std::wstring& line) {
     int end = GetWindowTextLengthW(edit);
     SendMessageW(edit, EM_SETSEL, end, end);
     SendMessageW(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+    UpdateWindow(edit);
+}
+
+void TMemo::TLines::Assign(const std::vector<std::wstring>& lines) {
+    std::wstring text;
+    for (const std::wstring& line : lines) text += line + L"\r\n";
+    HWND edit = memo_.Handle();
+    memo_.SetText(text);
+    // The caret after the last line, scrolled into view, as adding the lines leaves it.
+    int end = GetWindowTextLengthW(edit);
+    SendMessageW(edit, EM_SETSEL, end, end);
+    SendMessageW(edit, EM_SCROLLCARET, 0, 0);
     UpdateWindow(edit);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // A read-only multi-line text (EDIT), written line by line.
 #include <string>
+#include <vector>
 
 #include "ui/Control.h"
 
@@ -17,6 +18,9 @@ public:
         explicit TLines(TMemo& memo) : memo_(memo) {}
         void Clear();
         void Add(const std::wstring& line);
+        // Replaces every line with these: the memo lays its text out and paints it once, where
+        // clearing it and adding line by line does so for each line.
+        void Assign(const std::vector<std::wstring>& lines);
         // A line from the system (a path, a message), in the system code page.
         void AddA(const std::string& line);
         int Count() const;

@@ -124,6 +124,42 @@ TEST(Startup, CreatesTheFourWindowsOfTheirClasses) {
     EXPECT_TRUE(setup.WaitExit(10000));
 }
 
+// The gauge and the OK button are hidden at start and made after the first paint as well: once
+// the program waits for the user they exist, hidden, each in its designed place among its
+// panel's children (the order that Tab and a screen reader follow).
+TEST(Startup, MakesTheHiddenControlsInTheirDesignedPlace) {
+    TempDir dir("hidden");
+    driver::CopyFileTo(SetupExe(), dir / "_setup.exe");
+    Process setup(dir / "_setup.exe", dir.Path());
+    HWND form = driver::WaitWindow(setup, L"TForm2");
+    ASSERT_NE(form, nullptr);
+    driver::Wait(setup);
+    struct Panel {
+        int id;
+        std::vector<int> children;  // in their order
+    };
+    const Panel panels[] = {
+        {IDC_PANEL2, {IDC_M1, IDC_PANEL3, IDC_RG1, IDC_G1}},
+        {IDC_PANEL5, {IDC_BTNDALEJ, IDC_BTNKONIEC, IDC_BTNOK}},
+    };
+    for (const Panel& panel : panels) {
+        HWND window = driver::Control(form, panel.id);
+        ASSERT_NE(window, nullptr) << panel.id;
+        std::vector<int> children;
+        for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+            children.push_back(GetDlgCtrlID(child));
+        }
+        EXPECT_EQ(children, panel.children) << "the children of panel " << panel.id;
+    }
+    for (int id : {IDC_G1, IDC_BTNOK}) {
+        HWND control = driver::Control(form, id);
+        ASSERT_NE(control, nullptr) << id;
+        EXPECT_FALSE(driver::Visible(control)) << id << " stays hidden until the installation shows it";
+    }
+    PostMessageW(form, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(setup.WaitExit(10000));
+}
+
 // The licence text of a language, as its file in the sources holds it.
 std::wstring AgreementText(int language) {
     std::string file = language == 0 ? "LicencjaT42.txt" : "LicencjaT42e.txt";
