@@ -4,7 +4,8 @@
 Usage: make_payload.py OUT_DIR COUNT SIZE
   A manifest of COUNT file lines, the way the extraction counts them: file.lst lists itself (it
   is written too, then deleted), so COUNT - 1 files of SIZE bytes each (SIZE may end in K, M or
-  G), half of them in a sub-folder. 65535 is the most the installer takes."""
+  G), half of them in a sub-folder. 65533 is the most the build takes: with the program's two
+  licence texts they fill the 65,535 names that one resource type holds."""
 import os
 import sys
 

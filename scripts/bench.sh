@@ -41,7 +41,7 @@ scale_args=()
 [ -n "${T42_BENCH_SCALES:-}" ] && scale_args=(-DT42_BENCH_SCALES="$T42_BENCH_SCALES")
 
 # The 64-bit tree of every timed program. Configuring generates the payloads (and the resource
-# scripts of 65,535 files); the resource build of the largest file count is timed on its own.
+# scripts of 65,532 files); the resource build of the largest file count is timed on its own.
 echo "bench: configuring $build"
 start=$(now)
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-x86_64-mingw.cmake -DT42_TESTS=OFF -DT42_BENCH=ON \
