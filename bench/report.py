@@ -94,9 +94,10 @@ def main(path):
     start = ratio(rounds, "start_ours_window_ms", "start_nsis_window_ms")
     add(f"| start-up to the first window: ours (main window) / NSIS UI installer (first page) | "
         f"{ms('start_ours_window_ms'):.0f} / {ms('start_nsis_window_ms'):.0f} ms | | |")
-    add(f"| start-up, ours ÷ NSIS | {start:.2f}× | ≤ 1.0× | {verdict(start <= 1.0)} |")
-    add(f"| start-up floor: a trivial window program; ours ÷ it | {ms('start_trivial_window_ms'):.0f} ms; "
-        f"{ratio(rounds, 'start_ours_window_ms', 'start_trivial_window_ms'):.2f}× | | |")
+    add(f"| start-up, ours ÷ NSIS | {start:.2f}× | ≤ 0.9× | {verdict(start <= 0.9)} |")
+    trivial = ratio(rounds, "start_ours_window_ms", "start_trivial_window_ms")
+    add(f"| start-up floor: a trivial window program | {ms('start_trivial_window_ms'):.0f} ms | | |")
+    add(f"| start-up, ours ÷ the trivial window | {trivial:.2f}× | ≤ 1.5× | {verdict(trivial <= 1.5)} |")
 
     # 3. Silent installs and whole processes: informational.
     silent = ratio(rounds, "harness_wall_ms", "silent_wall_ms")
