@@ -90,14 +90,18 @@ TEST(LongInstallation, ShowsProgressAnswersTheSystemAndNoClickStopsIt) {
     const COLORREF gaugeLeft = gaugePixels.At(0, 0);
     const COLORREF gaugeRight = gaugePixels.At(gaugePixels.Width() - 1, 0);
     driver::Screenshot(run.Form(), driver::ArtifactsDir() + "\\long-install-midway.png");
-    const std::wstring folderText = driver::Text(edit);
+    // The folder's field is read-only: a selection posted to it shows whether a posted message
+    // was taken from the queue during the copy.
+    const LRESULT selection = Ask(edit, EM_GETSEL);
     driver::Click(run[IDC_BTNKONIEC]);
-    PostMessageW(edit, WM_CHAR, L'x', 0);
+    PostMessageW(edit, EM_SETSEL, 1, 2);
     // A click that acted would open the folder dialog, and the answer would wait for it to close.
     EXPECT_EQ(Ask(run[IDC_BUTTON1], BM_CLICK), 0) << "the sent click was not answered";
     EXPECT_EQ(driver::FindTopWindow(run.Process(), L"#32770"), nullptr) << "a sent click opened the folder dialog";
     EXPECT_EQ(Ask(run.Form(), WM_NULL), 0) << "the window did not answer the system while it installed";
-    EXPECT_EQ(driver::Text(edit), folderText) << "a key typed during the copy was handled during it";
+    EXPECT_NE(selection, -1);
+    EXPECT_NE(selection, MAKELRESULT(1, 2));
+    EXPECT_EQ(Ask(edit, EM_GETSEL), selection) << "a message posted during the copy was handled during it";
     EXPECT_FALSE(written(fill.size() - 1));
     midway.Release();
 
