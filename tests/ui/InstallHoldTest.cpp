@@ -18,18 +18,17 @@ namespace {
 using setuprun::LanguageOfLocale;
 using setuprun::SetupRun;
 
-// A message to another process's window; -1 when it is not answered within the time. lParam may
-// carry only a value, or a string that Windows copies across (WM_SETTEXT).
+// A message to another process's window; -1 when it is not answered. lParam may carry only a
+// value, or a string that Windows copies across (WM_SETTEXT).
 LRESULT Ask(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
-    DWORD_PTR result = 0;
-    if (!SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG, 5000, &result)) return -1;
-    return static_cast<LRESULT>(result);
+    return stephold::Ask(window, message, wParam, lParam);
 }
 
 // The system asks every program before a log-off; 1 lets it go on, 0 refuses.
 LRESULT AskEndSession(HWND form) { return Ask(form, WM_QUERYENDSESSION, 0, static_cast<LPARAM>(ENDSESSION_LOGOFF)); }
 
-// A run of the long setup up to the moment its files are being written.
+// A run of the long setup up to the moment its files are being written: it is held half way
+// through the generated files (StepHold.h) until Release.
 class LongRun {
 public:
     explicit LongRun(const char* tag) : run_(tag), language_(LanguageOfLocale()) {
@@ -57,22 +56,28 @@ public:
 
     bool Start() {
         if (fill_.size() < 4000) return false;
+        stephold::HoldEnvironment holds({&midway_});
         if (!run_.Start("[T42setup]\r\npath=" + run_.Target() + "\r\n", driver::BuildDir() + "\\_setup_long.exe")) {
             return false;
         }
         run_.ChooseLanguage(language_);
         return true;
     }
-    // Next, the licence accepted, and the wait for the first generated file.
+    // Next, the licence accepted, and the wait for the hold half way through the files.
     bool BeginInstalling() {
         HWND licence = run_.PressNextForLicence(language_);
-        return licence && SetupRun::AcceptLicence(licence) && driver::WaitFor([&] { return Written(0); }, 60000);
+        return licence && SetupRun::AcceptLicence(licence) &&
+               midway_.WaitReached(run_.Process(), [&] { return run_.ShortcutDialogShown(); });
     }
+    // The installation goes on from the hold.
+    void Release() { midway_.Release(); }
 
 private:
     SetupRun run_;
     int language_;
     std::vector<std::string> fill_;
+    // The gauge's step comes once at its start and once after each file.
+    stephold::StepHold midway_{"file", 5001};
 };
 
 TEST(InstallHold, RefusesTheEndOfTheSessionAndClosingOnlyWhileItInstalls) {
@@ -91,6 +96,7 @@ TEST(InstallHold, RefusesTheEndOfTheSessionAndClosingOnlyWhileItInstalls) {
     const bool askedWhileExtracting = long_run.Extracting();
     EXPECT_TRUE(askedWhileExtracting) << "the questions came while the files were written";
     EXPECT_TRUE(driver::Visible(form)) << "a close hid the window";
+    long_run.Release();
 
     // The installation goes on to its end: every file, and the shortcut dialog as usual.
     HWND shortcuts = run.WaitShortcutDialog(120000);
@@ -125,6 +131,7 @@ TEST(InstallHold, TheTargetIsTheOneOfNext) {
     const std::wstring other = driver::Widen(elsewhere);
     EXPECT_EQ(Ask(run[IDC_EDIT1], WM_SETTEXT, 0, reinterpret_cast<LPARAM>(other.c_str())), TRUE);
     EXPECT_TRUE(long_run.Extracting()) << "the text came while the files were written";
+    long_run.Release();
 
     HWND shortcuts = run.WaitShortcutDialog(120000);
     ASSERT_NE(shortcuts, nullptr);
