@@ -106,7 +106,7 @@ TEST(ReadProfileString, ReadsALongPathByTheRulesOfAShortOne) {
         std::wstring read[2];
         for (int route = 0; route < 2; ++route) {
             std::wstring ini = (route == 0 ? shortFolder : longFolder) + L"\\t42.ini";
-            ASSERT_EQ(ini.size() < MAX_PATH, route == 0);
+            EXPECT_EQ(ini.size() < MAX_PATH, route == 0);
             widepaths::WriteWide(ini, c.content);
             read[route] = ReadProfileString(ini, L"T42setup", c.key, 2047);
         }
