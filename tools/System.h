@@ -45,3 +45,7 @@ int RunShell(HWND owner, const std::wstring& file, const std::wstring& parameter
 // first zero. "" when key is null or the value is missing or empty; throws SetupError
 // "Invalid data type for '<name>'" for a value of another type.
 std::string ReadRegString(HKEY key, const std::string& name);
+// The same for a value read wide, for text the system code page may not hold (a folder of a
+// profile whose name has letters of another alphabet); name is ASCII, and the error names it as
+// the narrow one does.
+std::wstring ReadRegString(HKEY key, const wchar_t* name);
