@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "tools/DesktopUser.h"
 #include "tools/Error.h"
 #include "tools/Scoped.h"
 #include "tools/System.h"
@@ -75,7 +76,8 @@ std::wstring WidenFromSystemCodePage(const std::string& text) {
 
 void CreateShortcut(const std::string& Target, const std::string& Arguments, const std::string& WorkingFolder,
                     const std::string& GroupName, bool OnDesktop) {
-    CreateShortcut(HKEY_CURRENT_USER, Target, Arguments, WorkingFolder, GroupName, OnDesktop);
+    TUserRoot user = OpenDesktopUserRoot();
+    CreateShortcut(user.Get(), Target, Arguments, WorkingFolder, GroupName, OnDesktop);
 }
 
 void CreateShortcut(HKEY userRoot, const std::string& Target, const std::string& Arguments,

@@ -103,10 +103,14 @@ std::string GetProgramFilesDir() {
 WORD GetSystemLanguage() { return LANGIDFROMLCID(GetSystemDefaultLCID()); }
 
 bool WriteRegString(const std::string& key, const std::string& name, const std::string& value) {
+    return WriteRegString(HKEY_CURRENT_USER, key, name, value);
+}
+
+bool WriteRegString(HKEY root, const std::string& key, const std::string& name, const std::string& value) {
     std::string path = key;
     if (!path.empty() && path.front() == '\\') path.erase(0, 1);  // taken from the root all the same
     ScopedRegKey opened;
-    if (!opened.Create(HKEY_CURRENT_USER, path.c_str(), KEY_ALL_ACCESS)) {
+    if (!opened.Create(root, path.c_str(), KEY_ALL_ACCESS)) {
         return false;
     }
     return RegSetValueExA(opened.Get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),

@@ -35,6 +35,8 @@ WORD GetSystemLanguage();
 
 // Writes a REG_SZ value below HKEY_CURRENT_USER, creating the key path; true when written.
 bool WriteRegString(const std::string& key, const std::string& name, const std::string& value);
+// The same below root (a user's hive).
+bool WriteRegString(HKEY root, const std::string& key, const std::string& name, const std::string& value);
 
 // Starts file through the shell with its default action; the shell's result code (> 32 started).
 int RunShell(HWND owner, const std::string& file, const std::string& parameters);
