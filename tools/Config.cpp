@@ -45,12 +45,7 @@ std::wstring ReadText(const std::wstring& path) {
     // The system reads a file of any size that fits in memory: so does this, up to what one read
     // takes.
     if (!file.Valid() || !GetFileSizeEx(file.Get(), &size) || size.QuadPart >= 0x7FFFFFFF) return L"";
-    std::vector<char> bytes;
-    try {
-        bytes.resize(static_cast<size_t>(size.QuadPart) + 2);
-    } catch (const std::bad_alloc&) {
-        return L"";
-    }
+    std::vector<char> bytes(static_cast<size_t>(size.QuadPart) + 2);
     DWORD read = 0;
     if (!ReadFile(file.Get(), bytes.data(), static_cast<DWORD>(size.QuadPart), &read, nullptr)) return L"";
     const char* text = bytes.data();
@@ -126,7 +121,13 @@ std::wstring ProfileValue(const std::wstring& text, const wchar_t* section, cons
 // name fails where the volume keeps no short names, as data volumes often do. A file that long
 // is read here, through the extended-length path, by the same rules.
 std::wstring ReadProfileString(const std::wstring& path, const wchar_t* section, const wchar_t* key, DWORD maxChars) {
-    if (path.size() >= MAX_PATH) return ProfileValue(ReadText(path), section, key, maxChars + 1);
+    if (path.size() >= MAX_PATH) {
+        try {
+            return ProfileValue(ReadText(path), section, key, maxChars + 1);
+        } catch (const std::bad_alloc&) {
+            return L"";  // a file too large for the memory left reads as one that cannot be read
+        }
+    }
     std::vector<wchar_t> value(maxChars + 1);
     DWORD length = GetPrivateProfileStringW(section, key, L"", value.data(), maxChars + 1, path.c_str());
     return std::wstring(value.data(), length);
