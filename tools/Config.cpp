@@ -119,7 +119,9 @@ std::wstring ProfileValue(const std::wstring& text, const wchar_t* section, cons
 // The private-profile functions take no path of MAX_PATH characters or more on Windows before 10,
 // nor on 10 unless long paths are switched on there; reading such a file through its short
 // name fails where the volume keeps no short names, as data volumes often do. A file that long
-// is read here, through the extended-length path, by the same rules.
+// is read here, through the extended-length path, by the same rules. Not by the system from a
+// copy on a short path: that copy would be a file of this elevated program's in a folder that the
+// user's unelevated programs can write, between its writing and its reading.
 std::wstring ReadProfileString(const std::wstring& path, const wchar_t* section, const wchar_t* key, DWORD maxChars) {
     if (path.size() >= MAX_PATH) {
         try {
