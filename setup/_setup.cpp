@@ -9,22 +9,12 @@
 #include "forms/LicencjaT42e.h"
 #include "forms/Unit2.h"
 #include "forms/Unit3.h"
+#include "tools/ProcessStart.h"
 #include "tools/Scoped.h"
 #include "tools/System.h"
 #include "ui/Application.h"
 
 namespace {
-
-// A setup is usually run from a downloads folder, where a planted DLL would otherwise be loaded
-// with the setup's rights: look for DLLs in the system folder only. Windows 7 without update
-// KB2533623 lacks the call, hence the lookup by name.
-void RestrictDllSearchToSystemFolder() {
-    using SetDefaultDllDirectoriesFn = BOOL(WINAPI*)(DWORD);
-    HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-    auto setDirectories = reinterpret_cast<SetDefaultDllDirectoriesFn>(
-        reinterpret_cast<void*>(GetProcAddress(kernel, "SetDefaultDllDirectories")));
-    if (setDirectories) setDirectories(0x00000800 /* LOAD_LIBRARY_SEARCH_SYSTEM32 */);
-}
 
 std::wstring ApplicationTitle() { return FileNameWithoutExt(ModuleFileName()); }
 
@@ -48,13 +38,16 @@ void BringRunningSetupToFront() {
     SetForegroundWindow(GetLastActivePopup(running));
 }
 
-// One setup of the product at a time in a session, as Windows Installer allows one installation
+// One setup of the product at a time on the machine, as Windows Installer allows one installation
 // at a time: a user who starts the setup again because the first start seemed slow would have two
-// setups installing into the same folder at once. The second start brings the first to the front
-// and ends. The name leaves the payload's version out: two versions installing into one folder at
-// once clash just the same. The mutex stays held until the program ends.
+// setups installing into the same folder at once, and so would two users of one PC (fast user
+// switching, Remote Desktop): hence the global namespace, which all sessions share, rather than
+// the session's own. The second start brings the first to the front and ends; one running in
+// another session has no window here, and the second start just ends. The name leaves the
+// payload's version out: two versions installing into one folder at once clash just the same.
+// The mutex stays held until the program ends.
 bool AnotherSetupRuns() {
-    std::wstring name = std::wstring(L"Local\\") + kRunningSetupName;
+    std::wstring name = std::wstring(L"Global\\") + kRunningSetupName;
     HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
     DWORD error = GetLastError();
     if (mutex && error != ERROR_ALREADY_EXISTS) return false;
@@ -77,7 +70,7 @@ void __verbose_terminate_handler() { std::abort(); }
 }  // namespace __gnu_cxx
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-    RestrictDllSearchToSystemFolder();
+    PrepareProcess();
     if (AnotherSetupRuns()) return 0;
     Application.Title = ApplicationTitle();
 

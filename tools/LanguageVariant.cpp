@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "tools/DesktopUser.h"
 #include "tools/System.h"
 
 const char kLocalesKey[] = "SOFTWARE\\Borland\\Locales";
@@ -39,6 +40,12 @@ void DeleteAll(const std::string& target, const char* const (&suffixes)[N]) {
 
 int ApplyLanguageVariant(int languageIndex, const std::string& target, int installResult,
                          const std::string& localesKey) {
+    TUserRoot user = OpenDesktopUserRoot();
+    return ApplyLanguageVariant(languageIndex, target, installResult, user.Get(), localesKey);
+}
+
+int ApplyLanguageVariant(int languageIndex, const std::string& target, int installResult, HKEY userRoot,
+                         const std::string& localesKey) {
     if (languageIndex == 0) {
         DeleteAll(target, kPolishDeletes);
         return installResult;
@@ -51,7 +58,7 @@ int ApplyLanguageVariant(int languageIndex, const std::string& target, int insta
     }
     // The installed application looks up a value named by its own full path and loads the
     // module with its extension replaced by the data: "tekon42.dll".
-    if (!WriteRegString(localesKey, target + "\\tekon42.exe", "DLL")) installResult = kInstallLocaleFailed;
+    if (!WriteRegString(userRoot, localesKey, target + "\\tekon42.exe", "DLL")) installResult = kInstallLocaleFailed;
     return installResult;
 }
 

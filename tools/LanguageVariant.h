@@ -1,6 +1,8 @@
 #pragma once
 // The language variant rules: the extracted folder holds the files of both languages; these
 // rules reduce it to the chosen one.
+#include <windows.h>
+
 #include <string>
 
 // Outcome of one installation (InstallResult).
@@ -16,6 +18,11 @@ extern const char kLocalesKey[];
 // InstallResult: Polish deletes the English files and keeps installResult; English deletes the
 // Polish files, renames the English ones onto their names and writes the locale value.
 int ApplyLanguageVariant(int languageIndex, const std::string& target, int installResult);
-// The same with the locale value written below localesKey (of HKEY_CURRENT_USER).
+// The same with the locale value written below localesKey. The value goes to the profile of the
+// user at the desktop (OpenDesktopUserRoot: HKEY_CURRENT_USER unless the setup runs as another
+// account), whose programs read it.
 int ApplyLanguageVariant(int languageIndex, const std::string& target, int installResult,
+                         const std::string& localesKey);
+// The same below localesKey of the profile whose registry root is userRoot.
+int ApplyLanguageVariant(int languageIndex, const std::string& target, int installResult, HKEY userRoot,
                          const std::string& localesKey);

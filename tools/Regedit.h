@@ -15,15 +15,17 @@ std::string SystemProgramPath(const std::string& program);
 std::wstring RegistryImportParameters(const std::wstring& regFile);
 
 // The registry file as the registry editor can open it. The editor, a program of Windows', takes
-// no path of MAX_PATH characters or more: such a file is copied into the temporary folder (the
-// copy deleted when Windows next starts) and the copy given instead. regFile itself when it is
-// shorter, or when no copy can be made.
+// no path of MAX_PATH characters or more: such a file is copied into a new folder of the Windows
+// folder's Temp that only administrators can write (the copy and the folder deleted when Windows
+// next starts) and the copy given instead. regFile itself when it is shorter, or when no copy can
+// be made.
 std::wstring RegistryFileForEditor(const std::wstring& regFile);
 
 // How a program is started: the shell's RunShell, or a test's stand-in.
 using TShellStart = int (*)(HWND owner, const std::wstring& file, const std::wstring& parameters);
 
 // Starts editor (the full path that SystemProgramPath found) through start for a silent import
-// of regFile (through RegistryFileForEditor), and gives the shell's result code. Where Windows has no registry editor (editor is
+// of regFile (through RegistryFileForEditor), and gives the shell's result code. Where Windows has no registry editor
+// (editor is
 // "") it starts nothing and gives 0: an empty program name would leave the choice to the shell.
 int StartRegistryImport(HWND owner, const std::wstring& editor, const std::wstring& regFile, TShellStart start);

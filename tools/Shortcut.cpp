@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "tools/DesktopUser.h"
 #include "tools/Error.h"
 #include "tools/Scoped.h"
 #include "tools/System.h"
@@ -48,16 +49,18 @@ ComPtr<Interface> QueryOrThrow(IUnknown* object, REFIID id) {
     return result;
 }
 
-// "Desktop" or "Programs" from the current user's shell folders, as stored; "" when missing.
-std::string ShellFolder(const char* valueName) {
+// "Desktop" or "Programs" from the shell folders of the profile whose registry root is userRoot,
+// as stored; "" when missing. Read wide: a profile folder such as "C:\Users\Łukasz" on a system
+// whose code page lacks the letter would come back best-fit mapped, naming another folder or none.
+std::wstring ShellFolder(HKEY userRoot, const wchar_t* valueName) {
     ScopedRegKey explorer;
     // Created (empty) when missing, as the registry accessor does when asked to open a key for
     // writing; failing here only means that no folder is found.
-    if (!explorer.Create(HKEY_CURRENT_USER, "Software\\MicroSoft\\Windows\\CurrentVersion\\Explorer", KEY_ALL_ACCESS)) {
-        return "";
+    if (!explorer.Create(userRoot, "Software\\MicroSoft\\Windows\\CurrentVersion\\Explorer", KEY_ALL_ACCESS)) {
+        return L"";
     }
     ScopedRegKey shellFolders;
-    if (!shellFolders.Open(explorer.Get(), "Shell Folders", KEY_ALL_ACCESS)) return "";
+    if (!shellFolders.Open(explorer.Get(), "Shell Folders", KEY_ALL_ACCESS)) return L"";
     return ReadRegString(shellFolders.Get(), valueName);
 }
 
@@ -73,6 +76,12 @@ std::wstring WidenFromSystemCodePage(const std::string& text) {
 
 void CreateShortcut(const std::string& Target, const std::string& Arguments, const std::string& WorkingFolder,
                     const std::string& GroupName, bool OnDesktop) {
+    TUserRoot user = OpenDesktopUserRoot();
+    CreateShortcut(user.Get(), Target, Arguments, WorkingFolder, GroupName, OnDesktop);
+}
+
+void CreateShortcut(HKEY userRoot, const std::string& Target, const std::string& Arguments,
+                    const std::string& WorkingFolder, const std::string& GroupName, bool OnDesktop) {
     ComPtr<IUnknown> object;
     HRESULT created = CoCreateInstance(kShellLinkClass, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
                                        __uuidof(IUnknown), object.PutVoid());
@@ -80,18 +89,19 @@ void CreateShortcut(const std::string& Target, const std::string& Arguments, con
     ComPtr<IShellLinkA> link = QueryOrThrow<IShellLinkA>(object.Get(), __uuidof(IShellLinkA));
     ComPtr<IPersistFile> file = QueryOrThrow<IPersistFile>(object.Get(), __uuidof(IPersistFile));
 
-    // Results not examined: a link that cannot be written is simply missing afterwards.
+    // Results not examined: a link that cannot be written is simply missing afterwards. The
+    // target and its folder are single-byte, as the installed program's own paths are.
     link->SetArguments(Arguments.c_str());
     link->SetPath(Target.c_str());
     link->SetWorkingDirectory(WorkingFolder.c_str());
 
-    std::string folder = ShellFolder(OnDesktop ? "Desktop" : "Programs");
+    std::wstring folder = ShellFolder(userRoot, OnDesktop ? L"Desktop" : L"Programs");
     // Without a folder the link would land at the root of the current drive: write none.
     if (folder.empty()) return;
     if (!OnDesktop) {
-        folder += "\\" + GroupName;
-        CreateDirectoryA(folder.c_str(), nullptr);  // an existing group is simply used
+        folder += L"\\" + WidenFromSystemCodePage(GroupName);
+        CreateDirectoryW(folder.c_str(), nullptr);  // an existing group is simply used
     }
-    std::wstring path = WidenFromSystemCodePage(folder + "\\" + FileNameWithoutExt(Target) + ".lnk");
+    std::wstring path = folder + L"\\" + WidenFromSystemCodePage(FileNameWithoutExt(Target)) + L".lnk";
     file->Save(path.c_str(), FALSE);  // FALSE: the object does not adopt the file
 }

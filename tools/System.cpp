@@ -75,6 +75,23 @@ std::string ReadRegString(HKEY key, const std::string& name) {
     return std::string(data.data());  // up to the first zero
 }
 
+std::wstring ReadRegString(HKEY key, const wchar_t* name) {
+    DWORD type = 0;
+    DWORD size = 0;
+    if (!key || RegQueryValueExW(key, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return L"";
+    if (type != REG_SZ && type != REG_EXPAND_SZ) {
+        std::string narrow;  // the program's own value names are ASCII
+        for (const wchar_t* c = name; *c; ++c) narrow += static_cast<char>(*c);
+        throw SetupError(FormatMessageText("Invalid data type for '%s'", narrow));
+    }
+    std::vector<wchar_t> data(size / sizeof(wchar_t) + 1, L'\0');
+    if (size == 0 ||
+        RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size) != ERROR_SUCCESS) {
+        return L"";
+    }
+    return std::wstring(data.data());  // up to the first zero
+}
+
 std::string GetProgramFilesDir() {
     ScopedRegKey key;
     // Plain read access, no view flag: a 32-bit program reads the 32-bit view, which names the
@@ -86,10 +103,14 @@ std::string GetProgramFilesDir() {
 WORD GetSystemLanguage() { return LANGIDFROMLCID(GetSystemDefaultLCID()); }
 
 bool WriteRegString(const std::string& key, const std::string& name, const std::string& value) {
+    return WriteRegString(HKEY_CURRENT_USER, key, name, value);
+}
+
+bool WriteRegString(HKEY root, const std::string& key, const std::string& name, const std::string& value) {
     std::string path = key;
     if (!path.empty() && path.front() == '\\') path.erase(0, 1);  // taken from the root all the same
     ScopedRegKey opened;
-    if (!opened.Create(HKEY_CURRENT_USER, path.c_str(), KEY_ALL_ACCESS)) {
+    if (!opened.Create(root, path.c_str(), KEY_ALL_ACCESS)) {
         return false;
     }
     return RegSetValueExA(opened.Get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),

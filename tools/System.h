@@ -35,6 +35,8 @@ WORD GetSystemLanguage();
 
 // Writes a REG_SZ value below HKEY_CURRENT_USER, creating the key path; true when written.
 bool WriteRegString(const std::string& key, const std::string& name, const std::string& value);
+// The same below root (a user's hive).
+bool WriteRegString(HKEY root, const std::string& key, const std::string& name, const std::string& value);
 
 // Starts file through the shell with its default action; the shell's result code (> 32 started).
 int RunShell(HWND owner, const std::string& file, const std::string& parameters);
@@ -45,3 +47,7 @@ int RunShell(HWND owner, const std::wstring& file, const std::wstring& parameter
 // first zero. "" when key is null or the value is missing or empty; throws SetupError
 // "Invalid data type for '<name>'" for a value of another type.
 std::string ReadRegString(HKEY key, const std::string& name);
+// The same for a value read wide, for text the system code page may not hold (a folder of a
+// profile whose name has letters of another alphabet); name is ASCII, and the error names it as
+// the narrow one does.
+std::wstring ReadRegString(HKEY key, const wchar_t* name);

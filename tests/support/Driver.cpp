@@ -51,15 +51,39 @@ TempDir::TempDir(const std::string& tag) {
     if (!DirExists(path_)) throw std::runtime_error("cannot create " + path_);
 }
 
-TempDir::~TempDir() {
-    // SHFileOperation wants a double-zero-terminated list.
-    std::string from = path_ + std::string(1, '\0');
-    SHFILEOPSTRUCTA operation{};
-    operation.wFunc = FO_DELETE;
-    operation.pFrom = from.c_str();
-    operation.fFlags = FOF_NO_UI;
-    SHFileOperationA(&operation);
+namespace {
+
+// Deletes folder (in the extended-length form) and everything in it; a junction or symbolic link
+// is removed, never followed.
+void DeleteTreeAtAnyLength(const std::wstring& folder) {
+    WIN32_FIND_DATAW entry;
+    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &entry);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            std::wstring name = entry.cFileName;
+            if (name == L"." || name == L"..") continue;
+            std::wstring path = folder + L"\\" + name;
+            if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                !(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+                DeleteTreeAtAnyLength(path);
+            } else if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                RemoveDirectoryW(path.c_str());
+            } else {
+                SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileW(path.c_str());
+            }
+        } while (FindNextFileW(find, &entry));
+        FindClose(find);
+    }
+    RemoveDirectoryW(folder.c_str());
 }
+
+}  // namespace
+
+// Not through the shell's SHFileOperation: under Wine, given a tree that holds a path of MAX_PATH
+// characters or more (one a failed test left), it deleted the files of the current folder
+// instead, which for a run started by hand is the source tree.
+TempDir::~TempDir() { DeleteTreeAtAnyLength(L"\\\\?\\" + Widen(path_)); }
 
 void WriteFile(const std::string& path, const std::string& content) {
     std::ofstream out(path, std::ios::binary);

@@ -47,8 +47,8 @@ struct Link {
 
 // The properties of a shell link file, loaded through IPersistFile; nothing when there is no
 // such file or it cannot be loaded. COM must be initialised on the calling thread.
-inline std::optional<Link> ReadLink(const std::string& file) {
-    if (!driver::FileExists(file)) return std::nullopt;
+inline std::optional<Link> ReadLink(const std::wstring& file) {
+    if (GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES) return std::nullopt;
     IShellLinkA* link = nullptr;
     if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
                                 reinterpret_cast<void**>(&link)))) {
@@ -57,7 +57,7 @@ inline std::optional<Link> ReadLink(const std::string& file) {
     IPersistFile* persist = nullptr;
     std::optional<Link> result;
     if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist)))) {
-        if (SUCCEEDED(persist->Load(driver::Widen(file).c_str(), STGM_READ))) {
+        if (SUCCEEDED(persist->Load(file.c_str(), STGM_READ))) {
             char path[MAX_PATH] = "", arguments[MAX_PATH] = "", folder[MAX_PATH] = "";
             link->GetPath(path, MAX_PATH, nullptr, SLGP_RAWPATH);
             link->GetArguments(arguments, MAX_PATH);
@@ -69,5 +69,6 @@ inline std::optional<Link> ReadLink(const std::string& file) {
     link->Release();
     return result;
 }
+inline std::optional<Link> ReadLink(const std::string& file) { return ReadLink(driver::Widen(file)); }
 
 }  // namespace install

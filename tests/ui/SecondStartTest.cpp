@@ -2,6 +2,10 @@
 // because the first start seemed slow): it shows no window of its own, writes nothing, ends
 // within seconds and brings the running setup's window to the front, which then installs as usual.
 #include <gtest/gtest.h>
+#include <windows.h>
+
+// After windows.h, which it needs.
+#include <sddl.h>
 
 #include <memory>
 #include <string>
@@ -120,6 +124,69 @@ const SecondStartCase kSecondStartCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Running, SecondStart, ::testing::ValuesIn(kSecondStartCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A setup running in another session of the PC (another user through fast user switching or
+// Remote Desktop) holds the one-setup mutex in the namespace that all sessions share: a start
+// here shows no window, makes nothing and ends, as it does beside a setup of its own session.
+// The test holds the mutex itself, as that setup would; with it released the setup starts. A
+// mutex that this start may not open (one made with other rights) counts as a running setup too.
+struct OtherSessionCase {
+    const char* name;
+    const wchar_t* security;  // the mutex's descriptor, as SDDL; null for the default
+};
+
+class OtherSessionSetup : public ::testing::TestWithParam<OtherSessionCase> {};
+
+TEST_P(OtherSessionSetup, KeepsThisOneFromStarting) {
+    const OtherSessionCase& c = GetParam();
+    SECURITY_ATTRIBUTES attributes{sizeof(attributes), nullptr, FALSE};
+    if (c.security) {
+        ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(c.security, SDDL_REVISION_1,
+                                                                         &attributes.lpSecurityDescriptor, nullptr));
+    }
+    HANDLE held = CreateMutexW(&attributes, FALSE, L"Global\\Vemar TEKON42 setup");
+    if (attributes.lpSecurityDescriptor) LocalFree(attributes.lpSecurityDescriptor);
+    ASSERT_NE(held, nullptr);
+    ASSERT_NE(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS)) << "a setup runs already";
+    if (c.security) {
+        HANDLE opened = OpenMutexW(MUTEX_ALL_ACCESS, FALSE, L"Global\\Vemar TEKON42 setup");
+        DWORD error = GetLastError();
+        if (opened) CloseHandle(opened);
+        ASSERT_EQ(opened, nullptr) << "the mutex can be opened all the same";
+        ASSERT_EQ(error, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    }
+
+    driver::TempDir dir("othersession");
+    driver::CopyFileTo(driver::BuildDir() + "\\_setup.exe", dir / "_setup.exe");
+    const std::string target = dir / "target";
+    driver::WriteFile(dir / "t42.ini", "[T42setup]\r\npath=" + target + "\r\n");
+    {
+        driver::Process start(dir / "_setup.exe", dir.Path());
+        HWND window = nullptr;
+        // It looks for the running setup's window for 5 s before it ends.
+        const bool ended = driver::WaitFor(
+            [&] {
+                if (!window) window = driver::FindTopWindow(start, L"TForm2");
+                return !start.Running();
+            },
+            20000);
+        EXPECT_TRUE(ended) << "the setup still runs beside the other session's";
+        EXPECT_EQ(window, nullptr) << "the setup made its window";
+        if (ended) EXPECT_EQ(start.ExitCode(), 0u);
+        EXPECT_FALSE(driver::DirExists(target));
+    }
+    CloseHandle(held);
+    driver::Process again(dir / "_setup.exe", dir.Path());
+    EXPECT_NE(driver::WaitWindow(again, L"TForm2"), nullptr) << "no setup runs, yet it did not start";
+}
+
+const OtherSessionCase kOtherSessionCases[] = {
+    {"Running", nullptr},
+    {"NotToBeOpened", L"D:P"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Global, OtherSessionSetup, ::testing::ValuesIn(kOtherSessionCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -3,6 +3,10 @@
 // Desktop and Start-menu Programs folders), its texts in the last language chosen, and an error
 // raised while making the desktop link.
 #include <gtest/gtest.h>
+#include <windows.h>
+
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include <memory>
 #include <optional>
@@ -265,6 +269,106 @@ TEST_F(ShortcutDialog, DesktopErrorIsShownSkipsTheStartMenuAndStillCloses) {
     EXPECT_EQ(driver::FindDialog(*process_, L"#32770"), nullptr) << "exactly one error box";
     ExpectLink(DesktopLink(), false);
     ExpectLink(StartMenuLink(), false);
+    Finish();
+}
+
+// A string value under HKEY_CURRENT_USER replaced by a wide one while this lives; the original
+// value, or its absence, comes back at the end.
+class StringInPlaceOf {
+public:
+    StringInPlaceOf(const char* key, const wchar_t* name, const std::wstring& value) : name_(name) {
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, key, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &key_) != ERROR_SUCCESS) {
+            key_ = nullptr;
+            return;
+        }
+        DWORD size = 0;
+        had_ = RegQueryValueExW(key_, name, nullptr, &type_, nullptr, &size) == ERROR_SUCCESS;
+        original_.resize(size);
+        if (had_ && RegQueryValueExW(key_, name, nullptr, &type_, original_.data(), &size) != ERROR_SUCCESS) return;
+        replaced_ = RegSetValueExW(key_, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                                   static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+    }
+    StringInPlaceOf(const StringInPlaceOf&) = delete;
+    StringInPlaceOf& operator=(const StringInPlaceOf&) = delete;
+    ~StringInPlaceOf() {
+        if (replaced_ && had_) {
+            RegSetValueExW(key_, name_, 0, type_, original_.data(), static_cast<DWORD>(original_.size()));
+        } else if (replaced_) {
+            RegDeleteValueW(key_, name_);
+        }
+        if (key_) RegCloseKey(key_);
+    }
+    bool Active() const { return replaced_; }
+
+private:
+    const wchar_t* name_;
+    HKEY key_ = nullptr;
+    bool had_ = false;
+    DWORD type_ = REG_NONE;
+    std::vector<BYTE> original_;
+    bool replaced_ = false;
+};
+
+// The full path of the program that made a top-level window of that class, waiting up to 20 s;
+// "" when none came up.
+std::wstring ProgramOfWindow(const wchar_t* className) {
+    HWND window = nullptr;
+    if (!driver::WaitFor([&] { return (window = FindWindowW(className, nullptr)) != nullptr; }, 20000)) return L"";
+    DWORD id = 0;
+    GetWindowThreadProcessId(window, &id);
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
+    wchar_t path[MAX_PATH * 2] = L"";
+    DWORD size = MAX_PATH * 2;
+    if (process) {
+        if (!QueryFullProcessImageNameW(process, 0, path, &size)) path[0] = L'\0';
+        CloseHandle(process);
+    }
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    driver::WaitFor([&] { return !IsWindow(window); });
+    return path;
+}
+
+// A profile whose folder the system code page cannot hold ("C:\Users\Łukasz" on a Western
+// system, where it would be read back best-fit mapped as "Lukasz"): the desktop link is made in
+// it, through its wide name, and starts the installed program.
+TEST_F(ShortcutDialog, DesktopLinkInAFolderTheCodePageCannotHoldStartsTheProgram) {
+    const std::wstring profile = driver::Widen(dir_.Path()) + L"\\\u0141ukasz";
+    const std::wstring desktop = profile + L"\\Desktop";
+    ASSERT_TRUE(CreateDirectoryW(profile.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(desktop.c_str(), nullptr));
+    if (!driver::PolishLocale()) {
+        ASSERT_NE(driver::Widen(driver::Narrow(desktop)), desktop) << "the name does not fit the system code page";
+    }
+    const std::wstring link = desktop + L"\\Tekon42.lnk";
+    {
+        // Wine's shell rewrites "Shell Folders" from "User Shell Folders" whenever it looks a
+        // folder up: both name the profile's desktop.
+        StringInPlaceOf source(kUserShellFolders, L"Desktop", desktop);
+        StringInPlaceOf value(install::kShellFolders, L"Desktop", desktop);
+        ASSERT_TRUE(source.Active());
+        ASSERT_TRUE(value.Active());
+        HWND dialog = InstallUpToShortcuts({1});
+        ASSERT_NE(dialog, nullptr);
+        driver::Click(driver::Control(dialog, IDC_F3_BITBTN1));
+        ExpectInstalledState(dialog);
+        EXPECT_EQ(driver::WaitDialog(*process_, L"#32770", L"", 200), nullptr) << "no error box";
+    }
+    ASSERT_NE(GetFileAttributesW(link.c_str()), INVALID_FILE_ATTRIBUTES) << "no link on the profile's desktop";
+    std::optional<install::Link> read = install::ReadLink(link);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->path, target_ + "\\Tekon42.exe");
+    EXPECT_EQ(read->workingDirectory, target_);
+
+    // Opened as a user would, from the desktop.
+    INT_PTR opened =
+        reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, nullptr, link.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+    EXPECT_GT(opened, 32);
+    std::wstring program = ProgramOfWindow(L"TTekon42Standin");
+    CharLowerW(program.data());
+    std::wstring expected = driver::Widen(target_ + "\\tekon42.exe");
+    CharLowerW(expected.data());
+    EXPECT_EQ(program, expected) << "the link did not start the installed program";
+    DeleteFileW(link.c_str());
     Finish();
 }
 

@@ -33,8 +33,18 @@ TEST(ReadProfileString, ReadsTheFileFromAnyFolder) {
     }
 }
 
+std::string Utf16(const std::wstring& text, bool bigEndian) {
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (wchar_t c : text) {
+        char low = static_cast<char>(c & 0xFF), high = static_cast<char>(c >> 8);
+        bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+    }
+    return bytes;
+}
+
 // A path of MAX_PATH characters or more is read by the program itself, a shorter one by Windows'
-// private-profile functions: both the same way, for every rule of the file's format.
+// private-profile functions: both the same way, for every rule of the file's format, and for
+// each kind of file that an earlier reader of ours read otherwise.
 TEST(ReadProfileString, ReadsALongPathByTheRulesOfAShortOne) {
     struct Case {
         const char* what;
@@ -42,9 +52,8 @@ TEST(ReadProfileString, ReadsALongPathByTheRulesOfAShortOne) {
         const wchar_t* key;
         std::wstring expected;
     };
-    const std::wstring utf16Text = L"[T42setup]\r\npath=u\r\n";
-    const std::string utf16 =
-        "\xFF\xFE" + std::string(reinterpret_cast<const char*>(utf16Text.data()), utf16Text.size() * 2);
+    using namespace std::string_literals;
+    const std::string filler(64 << 20, 'x');
     const Case cases[] = {
         {"blanks and double quotes", "[T42setup]\r\npath=  \"D:\\Apps\\T42\"  \r\n", L"path", L"D:\\Apps\\T42"},
         {"single quotes", "[T42setup]\r\npath='D:\\x'\r\n", L"path", L"D:\\x"},
@@ -53,26 +62,56 @@ TEST(ReadProfileString, ReadsALongPathByTheRulesOfAShortOne) {
         {"blanks around the names", "  [ T42setup ]  \r\n  path  =  a b  \r\n", L"path", L"a b"},
         {"the key of another section", "[other]\r\npath=x\r\n[T42setup]\r\nregfile=y\r\n", L"path", L""},
         {"the first of two keys", "[T42setup]\r\npath=first\r\npath=second\r\n", L"path", L"first"},
+        {"the first of two sections", "[T42setup]\r\nregfile=r\r\n[T42setup]\r\npath=second\r\n", L"path", L""},
         {"an equals sign in the value", "[T42setup]\r\npath=a=b\r\n", L"path", L"a=b"},
         {"a comment", "[T42setup]\r\n;path=x\r\n", L"path", L""},
         {"line feeds only, no last one", "[T42setup]\npath=lf", L"path", L"lf"},
         {"an empty value", "[T42setup]\r\npath=\r\nregfile=r\r\n", L"path", L""},
         {"a line without an equals sign", "[T42setup]\r\npath\r\n", L"path", L""},
-        {"UTF-16 with its byte-order mark", utf16, L"path", L"u"},
+        {"UTF-16 with its byte-order mark", Utf16(L"[T42setup]\r\npath=u\r\n", false), L"path", L"u"},
         {"letters of the system code page", "[T42setup]\r\npath=C:\\\xAF\xF3\xB3w\r\n", L"path",
          driver::Widen("C:\\\xAF\xF3\xB3w")},
+        {"a CR alone ends a line", "[T42setup]\rpath=a", L"path", L"a"},
+        {"a CR inside a line of LF ends", "[T42setup]\npath=a\rb", L"path", L"a"},
+        {"a [ line without ] is no header", "[T42setup\npath=X", L"path", L""},
+        {"... and does not end the section", "[T42setup]\n[x\npath=X", L"path", L"X"},
+        {"a header ends at its last ]", "[T42setup]x]\npath=X", L"path", L""},
+        {"text after the header's ]", "[T42setup] x\npath=X", L"path", L"X"},
+        {"a line without = before the key", "[T42setup]\npath\npath=X", L"path", L""},
+        {"NUL in a value", "[T42setup]\npath=a\0b"s, L"path", L"a"},
+        {"NUL in a quoted value", "[T42setup]\npath=\"a\0b\""s, L"path", L"\"a"},
+        {"NUL in a key name", "[T42setup]\npath\0x=X"s, L"path", L"X"},
+        {"NUL in a section name", "[T42setup\0x]\npath=X"s, L"path", L"X"},
+        {"^Z at the end", "[T42setup]\npath=a\x1a", L"path", L"a"},
+        {"UTF-16 big-endian with its byte-order mark", Utf16(L"[T42setup]\r\npath=a\r\n", true), L"path", L"a"},
+        {"UTF-8 with its byte-order mark", "\xEF\xBB\xBF[T42setup]\r\npath=C:\\\xC5\x81\xC3\xB3\r\n", L"path",
+         L"C:\\\u0141\u00F3"},
+        {"a quoted value of 2047 characters", "[T42setup]\r\npath=\"" + std::string(2047, 'a') + "\"\r\n", L"path",
+         std::wstring(2046, L'a')},
+        {"a quoted value of 2046 characters", "[T42setup]\r\npath=\"" + std::string(2046, 'a') + "\"\r\n", L"path",
+         std::wstring(2046, L'a')},
+        {"a quoted value of 2048 characters", "[T42setup]\r\npath=\"" + std::string(2048, 'a') + "\"\r\n", L"path",
+         std::wstring(2047, L'a')},
+        {"a file over 64 MiB", "[T42setup]\r\npath=big\r\n" + filler, L"path", L"big"},
+        {"a no-break space after the value", "[T42setup]\r\npath=a\xA0\r\n", L"path", L"a\xA0"},
+        {"control characters after the value", "[T42setup]\r\npath=a\x1c\x1f\r\n", L"path", L"a\x1c\x1f"},
+        {"Unicode spaces after the value", "\xEF\xBB\xBF[T42setup]\r\npath=a\xE3\x80\x80\xE2\x80\x80\xC2\x85\r\n",
+         L"path", L"a\u3000\u2000\u0085"},
     };
     driver::TempDir dir("config-rules");
     const std::wstring shortFolder = widepaths::MakeFolders(driver::Widen(dir.Path()), L"\\s");
     const std::wstring longFolder = widepaths::MakeFolders(driver::Widen(dir.Path()), widepaths::LongRelativeFolder());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        for (const std::wstring& folder : {shortFolder, longFolder}) {
-            std::wstring ini = folder + L"\\t42.ini";
+        std::wstring read[2];
+        for (int route = 0; route < 2; ++route) {
+            std::wstring ini = (route == 0 ? shortFolder : longFolder) + L"\\t42.ini";
+            EXPECT_EQ(ini.size() < MAX_PATH, route == 0);
             widepaths::WriteWide(ini, c.content);
-            EXPECT_EQ(ReadProfileString(ini, L"T42setup", c.key, 2047), c.expected)
-                << (ini.size() < MAX_PATH ? "short path" : "long path");
+            read[route] = ReadProfileString(ini, L"T42setup", c.key, 2047);
         }
+        EXPECT_EQ(read[1], read[0]) << "the long path read as the system reads the short one";
+        EXPECT_EQ(read[0], c.expected) << "the system's reading";
     }
     widepaths::DeleteTree(driver::Widen(dir.Path()) + L"\\s");
     std::wstring top = widepaths::LongRelativeFolder();

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
+#include <windows.h>
 
+// After windows.h, which it needs.
+#include <sddl.h>
+
+#include <memory>
 #include <string>
 
 #include "Driver.h"
+#include "ImportHook.h"
 #include "WidePaths.h"
 #include "WindowsPathLimits.h"
 #include "tools/Regedit.h"
@@ -128,6 +134,72 @@ TEST(RegistryFileForEditor, CopiesALongPathWhereWindowsLimitsPaths) {
     EXPECT_EQ(driver::ReadFile(driver::Narrow(copy)), content);
     DeleteFileW(copy.c_str());
     widepaths::DeleteTree(driver::Widen(dir.Path()) + relative.substr(0, relative.find(L'\\', 1)));
+}
+
+// What the copy's folder was made with.
+struct MadeFolder {
+    std::wstring path;
+    std::wstring security;  // its descriptor's DACL as SDDL; "" when made without one
+    std::unique_ptr<ImportHook> hook;
+};
+MadeFolder* made = nullptr;
+
+BOOL WINAPI CreateDirectoryRecorder(LPCWSTR path, LPSECURITY_ATTRIBUTES security) {
+    made->path = path;
+    if (security && security->lpSecurityDescriptor) {
+        LPWSTR text = nullptr;
+        if (ConvertSecurityDescriptorToStringSecurityDescriptorW(security->lpSecurityDescriptor, SDDL_REVISION_1,
+                                                                 DACL_SECURITY_INFORMATION, &text, nullptr)) {
+            made->security = text;
+            LocalFree(text);
+        }
+    }
+    return reinterpret_cast<decltype(&CreateDirectoryW)>(made->hook->Original())(path, security);
+}
+
+std::wstring LowerWide(std::wstring text) {
+    CharLowerW(text.data());
+    return text;
+}
+
+// The elevated editor imports the copy after the setup has ended: it lies in a new folder that
+// only administrators and the system can write, in the Windows folder's Temp, where the user's
+// unelevated programs can neither change it nor put a folder of theirs in its place. Wine keeps
+// no such rights on its files, so the folder's making is watched through the import table.
+TEST(RegistryFileForEditor, CopiesIntoAFolderOnlyAdministratorsCanWrite) {
+    // A folder of the first name, made in advance by another user, is not used.
+    wchar_t windows[MAX_PATH];
+    const std::wstring windowsTemp = std::wstring(windows, GetWindowsDirectoryW(windows, MAX_PATH)) + L"\\Temp";
+    const std::wstring planted = windowsTemp + L"\\t42setup-" + std::to_wstring(GetCurrentProcessId()) + L"-0";
+    ASSERT_TRUE(CreateDirectoryW(planted.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    driver::TempDir dir("reg admin");
+    const std::wstring relative = widepaths::LongRelativeFolder();
+    const std::wstring file = widepaths::MakeFolders(driver::Widen(dir.Path()), relative) + L"\\t42 keys.reg";
+    const std::string content = "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\T42Tests]\r\n\"Copied\"=\"yes\"\r\n";
+    // Deleted here even when a check throws: the temporary folder's own removal goes through the
+    // shell, which takes no path that long.
+    struct RemoveTree {
+        std::wstring top;
+        ~RemoveTree() { widepaths::DeleteTree(top); }
+    } removeTree{driver::Widen(dir.Path()) + relative.substr(0, relative.find(L'\\', 1))};
+    widepaths::WriteWide(file, content);
+    MadeFolder folder;
+    made = &folder;
+    folder.hook = std::make_unique<ImportHook>("kernel32.dll", "CreateDirectoryW",
+                                               reinterpret_cast<void*>(&CreateDirectoryRecorder));
+    const std::wstring copy = RegistryFileForEditor(file);
+    folder.hook.reset();
+    made = nullptr;
+
+    EXPECT_NE(LowerWide(folder.path), LowerWide(planted));
+    EXPECT_EQ(LowerWide(folder.path.substr(0, folder.path.rfind(L'\\'))), LowerWide(windowsTemp));
+    EXPECT_EQ(copy.substr(0, copy.rfind(L'\\')), folder.path);
+    EXPECT_EQ(folder.security, L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)")
+        << "the system and administrators only, nothing inherited";
+    EXPECT_EQ(driver::ReadFile(driver::Narrow(copy)), content);
+    DeleteFileW(copy.c_str());
+    RemoveDirectoryW(folder.path.c_str());
+    RemoveDirectoryW(planted.c_str());
 }
 
 // The registry file imports through the real registry editor, started by its full path, from a

@@ -388,6 +388,37 @@ TEST_F(ShortcutTest, LinkPathInTheSystemCodePageReachesTheFileSystemIntact) {
     EXPECT_EQ(Listing(desktop_.Path()), (Names{name + L"\\", name + L"\\Tekon42.lnk"}));
 }
 
+// A profile folder such as "C:\Users\Łukasz" on a system whose code page lacks the letter (the
+// Greek letter is in neither Polish nor Western code page): the folder is read wide and the link
+// saved through a wide path, so it lands there and not in a best-fit mapped "Lukasz" or nowhere.
+// The link's target and working folder stay the single-byte ones.
+TEST_F(ShortcutTest, LinkLandsInAFolderTheSystemCodePageCannotHold) {
+    for (bool onDesktop : {true, false}) {
+        SCOPED_TRACE(onDesktop ? "desktop" : "start menu");
+        const std::wstring name = L"\u0141ukasz \u03a9";
+        const std::wstring base = driver::Widen(onDesktop ? desktop_.Path() : programs_.Path());
+        const std::wstring folder = base + L"\\" + name;
+        ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+        ASSERT_NE(driver::Widen(driver::Narrow(folder)), folder) << "the name does not fit the system code page";
+        ScopedRegKey key;
+        ASSERT_TRUE(key.Create(HKEY_CURRENT_USER, kShellFolders, KEY_ALL_ACCESS));
+        ASSERT_EQ(RegSetValueExW(key.Get(), onDesktop ? L"Desktop" : L"Programs", 0, REG_SZ,
+                                 reinterpret_cast<const BYTE*>(folder.c_str()),
+                                 static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t))),
+                  ERROR_SUCCESS);
+
+        CreateShortcut(kTarget, " ", kFolder, "Vemar", onDesktop);
+
+        const std::wstring link = onDesktop ? L"Tekon42.lnk" : L"Vemar\\Tekon42.lnk";
+        Names expected = onDesktop ? Names{name + L"\\", name + L"\\Tekon42.lnk"}
+                                   : Names{name + L"\\", name + L"\\Vemar\\", name + L"\\Vemar\\Tekon42.lnk"};
+        EXPECT_EQ(Listing(driver::Narrow(base)), expected);
+        if (ExistsW(folder + L"\\" + link)) {
+            EXPECT_EQ(ReadLink(folder + L"\\" + link), (Link{kTarget, " ", kFolder}));
+        }
+    }
+}
+
 TEST_F(ShortcutTest, ShellLinkObjectNotCreatedRaises) {
     SetBothFolders();
     // A thread that never initialised COM cannot create the object.
