@@ -167,9 +167,7 @@ def read_payload(payload_dir: str, replacements: dict = None, own_names: list = 
             text = raw_lines[last].decode(CODE_PAGE, errors="replace")
             raise PayloadError(f"file.lst line {last + 2}: blank line after the last line with text, line {last + 1}"
                                f" ({shown(text)}); the payload's version must be the manifest's last line")
-    # Names only: the version line is never a file's name, and the resource compiler takes it as
-    # Windows-1250 text.
-    for number, raw in enumerate(raw_lines[:-1], start=1):
+    for number, raw in enumerate(raw_lines, start=1):
         high = [b for b in raw if b > 127]
         if high:
             try:
@@ -177,14 +175,14 @@ def read_payload(payload_dir: str, replacements: dict = None, own_names: list = 
             except UnicodeDecodeError:
                 as_utf8 = ""
             line = raw.decode(CODE_PAGE, errors="surrogateescape")
-            raise PayloadError(f"file.lst line {number} ({shown(line)}): has a byte above 127 (0x{high[0]:02X}){as_utf8}."
-                               " The installed application opens its files in the system code page, so on a"
-                               " Windows of another language this name is another name or none: shipped names"
+            where = f"file.lst line {number} ({shown(line)}): has a byte above 127 (0x{high[0]:02X}){as_utf8}."
+            if number == len(raw_lines):
+                raise PayloadError(f"{where} The setup program shows the version in the system code page, where"
+                                   " such a byte is another letter on a Windows of another language: write it in ASCII")
+            raise PayloadError(f"{where} The installed application opens its files in the system code page, so on"
+                               " a Windows of another language this name is another name or none: shipped names"
                                " are ASCII")
-    try:
-        lines = split_lines(data)
-    except UnicodeDecodeError as e:
-        raise PayloadError(f"file.lst line {len(raw_lines)}: the version line is not Windows-1250 text ({e})")
+    lines = split_lines(data)
 
     version, file_lines = lines[-1], lines[:-1]
     if len(file_lines) > MAX_FILES:

@@ -85,6 +85,8 @@ class Refusals(unittest.TestCase):
         ("a Polish name in Windows-1250", "dane\\zażółć.txt\r\n1.0\r\n".encode("cp1250"),
          ("dane\\zażółć.txt",), ["line 1", "'dane\\za<BF><F3><B3><E6>.txt'", "byte above 127 (0xBF)",
                                    "system code page", "ASCII"]),
+        ("a version beyond ASCII", "a.txt\r\nwersja 1.0 próbna\r\n".encode("cp1250"), ("a.txt",),
+         ["line 2", "'wersja 1.0 pr<F3>bna'", "byte above 127 (0xF3)", "shows the version in the system code page"]),
         ("a byte Windows-1250 does not define", b"a.txt\r\nb\x81.txt\r\n1.0\r\n", ("a.txt",),
          ["line 2", "'b<81>.txt'", "byte above 127 (0x81)"]),
         ("a UTF-8 byte-order mark", b"\xef\xbb\xbfa.txt\r\n1.0\r\n", ("a.txt",),
