@@ -138,7 +138,8 @@ def program_rcdata_names(rc_files: list) -> list:
     return names
 
 
-def read_payload(payload_dir: str, replacements: dict = None, own_names: list = (), program_files: bool = True) -> tuple:
+def read_payload(payload_dir: str, replacements: dict = None, own_names: list = (),
+                 program_files: bool = True) -> tuple:
     """Checks the manifest and returns (manifest path, version, [(resource name, file path, line)]).
     replacements maps manifest lines (any letter case) to the files embedded in their place;
     own_names are the program's own named RCDATA resources, which the payload must leave alone;

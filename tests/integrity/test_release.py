@@ -179,7 +179,8 @@ class Release(unittest.TestCase):
                 done, left = self.results[what]
                 self.assertNotEqual(done.returncode, 0, done.stdout[-2000:])
                 self.assertIn(words, done.stdout)
-                self.assertFalse(left, f"the last good _setup.exe is still there after a failed {what}:\n{done.stdout[-2000:]}")
+                self.assertFalse(left, f"the last good _setup.exe is still there after a failed {what}:\n"
+                                       f"{done.stdout[-2000:]}")
         self.assertEqual(self.last.returncode, 0, self.last.stdout[-2000:])
         self.assertTrue(os.path.exists(self.exe), "the next good build makes it again")
 

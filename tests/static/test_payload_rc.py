@@ -80,7 +80,8 @@ class Refusals(unittest.TestCase):
         # Names beyond ASCII: the installed single-byte application opens its files in the system
         # code page, and the resource lookup converts through it too.
         ("a Polish name in UTF-8", "a.txt\r\nzażółć.txt\r\n1.0\r\n".encode("utf-8"), ("a.txt",),
-         ["line 2", "'za<C5><BC><C3><B3><C5><82><C4><87>.txt'", "byte above 127 (0xC5)", "read as UTF-8 it is 'zażółć.txt'",
+         ["line 2", "'za<C5><BC><C3><B3><C5><82><C4><87>.txt'", "byte above 127 (0xC5)",
+          "read as UTF-8 it is 'zażółć.txt'",
           "system code page", "shipped names are ASCII"]),
         ("a Polish name in Windows-1250", "dane\\zażółć.txt\r\n1.0\r\n".encode("cp1250"),
          ("dane\\zażółć.txt",), ["line 1", "'dane\\za<BF><F3><B3><E6>.txt'", "byte above 127 (0xBF)",
