@@ -45,7 +45,7 @@ const wchar_t* const kDamagedSetup[2] = {L"Plik instalacyjny jest uszkodzony. Po
 const wchar_t* const kInstalling[2] = {L"Trwa instalacja. Poczekaj, aż się zakończy.",
                                        L"Setup is installing. Wait until it finishes."};
 
-void AnswerTheSystem() { Application.AnswerSentMessages(); }
+void AnswerTheSystem() { Application.AnswerSentMessages("check"); }
 
 const wchar_t* OutcomeLine(const TInstallTexts& texts, int installResult) {
     switch (installResult) {
@@ -88,6 +88,9 @@ void TForm2::BtnDalejClick() {
             G1.SetVisible(true);
             if (ExtractAllFiles(Target, G1)) installResult = kInstallSucceeded;
             installResult = ApplyLanguageVariant(language, Target, installResult);
+            // What the system asked during the rules is answered while the installation still
+            // holds: the end of the session is refused, as it was asked while files changed.
+            Application.AnswerSentMessages("rules");
         }
     }
     if (!intact) {

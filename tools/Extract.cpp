@@ -115,7 +115,7 @@ bool ExtractAllFiles(HMODULE module, const std::string& target, TGauge& gauge) {
         gauge.SetMaxValue(list.Count() - 1);
         size_t files = static_cast<size_t>(list.Count() - 1);
         // The system is answered between the pieces of a large file too, as the gauge does at each file.
-        auto answer = [] { Application.AnswerSentMessages(); };
+        auto answer = [] { Application.AnswerSentMessages("piece"); };
         if (files > kMaxCount) throw SetupError("Range check error");
         for (size_t i = 0; i < files; ++i) {
             const std::string& line = list.Strings(static_cast<int>(i));

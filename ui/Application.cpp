@@ -12,6 +12,7 @@ void TApplication::Run(TForm& mainForm, const std::function<void()>& afterFirstP
     afterFirstPaint_ = afterFirstPaint;
     if (afterFirstPaint_) PostMessageW(mainForm.Handle(), kAfterFirstPaint, 0, 0);
     mainForm.Show();
+    if (StepHook) StepHook("shown");
     // The first paint, now: the window and every control in it, before the loop takes anything.
     RedrawWindow(mainForm.Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
     MSG message;
@@ -35,7 +36,8 @@ void TApplication::ModalLoop(TForm& form) {
     }
 }
 
-void TApplication::AnswerSentMessages() {
+void TApplication::AnswerSentMessages(const char* step) {
+    if (StepHook) StepHook(step);
     const DWORD kInterval = 100;  // ms; Windows takes a window for hung after 5 s
     DWORD now = GetTickCount();
     if (answering_ || now - lastAnswer_ < kInterval) return;

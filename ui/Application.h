@@ -32,8 +32,15 @@ public:
     // messages sent to the program's windows, such as the system's "is it responding" checks
     // and a screen reader's questions, at most every 100 ms, so the window is not taken for
     // hung. It takes no input: input and posted messages stay in the queue for the loop, and a
-    // click sent meanwhile does not act.
-    void AnswerSentMessages();
+    // click sent meanwhile does not act. step names the point of the work ("check", "piece",
+    // "file", "rules"), for StepHook.
+    void AnswerSentMessages(const char* step);
+    // Called at each named step of the work before anything is answered there: at each
+    // AnswerSentMessages, and as the main window shows ("shown"). Null in the shipped program;
+    // the tests' builds set one that can stop the program at a step until the test has asked
+    // what it wants to know there (tests/support/StepHold.cpp).
+    using TStepHook = void (*)(const char* step);
+    static inline TStepHook StepHook = nullptr;
     // False while AnswerSentMessages answers: no click acts then.
     bool TakesClicks() const { return !answering_; }
 

@@ -40,7 +40,7 @@ void TGauge::SetProgress(int progress) {
     progress_ = std::clamp(progress, min_, max_);
     if (PercentDone() != before) PercentChanged();
     // The work that advances the gauge keeps the message loop waiting: answer the system meanwhile.
-    Application.AnswerSentMessages();
+    Application.AnswerSentMessages("file");
 }
 
 void TGauge::SetMaxValue(int maxValue) {

@@ -139,6 +139,17 @@ class SetupExe(unittest.TestCase):
         self.assertTrue(imports, "imports something")
         self.assertLessEqual(imports, WINDOWS_DLLS, f"imports beyond Windows: {imports - WINDOWS_DLLS}")
 
+    def test_sections_start_on_a_page_in_the_file_as_in_memory(self):
+        # Wine maps a section from the file only where its file offset lies on a page; elsewhere
+        # it reads the section, payload and all, into fresh memory at every start.
+        pe = struct.unpack_from("<I", self.pe.data, 0x3C)[0]
+        section_alignment, file_alignment = struct.unpack_from("<II", self.pe.data, pe + 24 + 32)
+        self.assertEqual((section_alignment, file_alignment), (4096, 4096), "section and file alignment")
+        for vaddr, _, raddr in self.pe.sections:
+            with self.subTest(section=hex(vaddr)):
+                self.assertEqual(raddr % 4096, 0, "file offset on a page")
+                self.assertEqual(raddr % 4096, vaddr % 4096)
+
     def test_carries_every_payload_file_byte_for_byte(self):
         _, _, ordered = payload_rc.read_payload(self.payload)
         rcdata = self.res[RT_RCDATA]

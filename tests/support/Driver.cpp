@@ -1,5 +1,7 @@
 #include "Driver.h"
 
+#include <tlhelp32.h>
+
 #include <objbase.h>
 #include <shellapi.h>
 // GDI+ for PNG output; its headers need min and max.
@@ -244,6 +246,29 @@ HWND WaitDialog(const Process& process, const wchar_t* className, const std::wst
         },
         timeout);
     return found;
+}
+
+HWND FindDialog(const Process& process, const wchar_t* className, const std::wstring& caption) {
+    for (HWND window : TopWindows(process)) {
+        if (ClassName(window) == className && (caption.empty() || Text(window) == caption)) return window;
+    }
+    return nullptr;
+}
+
+bool WaitNoProcess(const wchar_t* exeName, DWORD timeout) {
+    auto running = [exeName] {
+        HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+        if (snapshot == INVALID_HANDLE_VALUE) return true;
+        PROCESSENTRY32W entry{};
+        entry.dwSize = sizeof(entry);
+        bool found = false;
+        for (BOOL more = Process32FirstW(snapshot, &entry); more && !found; more = Process32NextW(snapshot, &entry)) {
+            found = _wcsicmp(entry.szExeFile, exeName) == 0;
+        }
+        CloseHandle(snapshot);
+        return found;
+    };
+    return WaitFor([&] { return !running(); }, timeout);
 }
 
 HWND WaitWindow(const Process& process, const wchar_t* className, DWORD timeout) {
@@ -507,19 +532,21 @@ bool WaitForMarker(const Process& process, DWORD milliseconds) {
 
 }  // namespace
 
-void Wait(const Process& process, DWORD milliseconds) {
+bool Wait(const Process& process, DWORD milliseconds) {
     WaitForInputIdle(process.Handle(), milliseconds);
-    if (WaitForMarker(process, milliseconds)) return;
+    if (WaitForMarker(process, milliseconds)) return true;
     // A program without an edit control: a sent message is handled inside its next GetMessage,
     // before the posted message that this call then returns; so each round trip lets at most one
     // more posted message through. A few in a row see the clicks and keys posted just before
     // handled, unless a handler takes sent messages while it runs.
+    bool answered = true;
     for (int trip = 0; trip < 4; ++trip) {
         for (HWND window : TopWindows(process)) {
             DWORD_PTR ignored = 0;
-            SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, milliseconds, &ignored);
+            answered = SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, milliseconds, &ignored) && answered;
         }
     }
+    return answered;
 }
 
 namespace {

@@ -71,6 +71,12 @@ std::vector<HWND> TopWindows(const Process& process);
 // A visible top-level window of the process with that class and caption ("" for any caption);
 // waits up to timeout. Message boxes have the class L"#32770".
 HWND WaitDialog(const Process& process, const wchar_t* className, const std::wstring& caption, DWORD timeout = 10000);
+// The same without waiting: such a window now, or null. After Wait, a window that the handled
+// clicks and keys would have opened exists: no time decides that none came.
+HWND FindDialog(const Process& process, const wchar_t* className, const std::wstring& caption = L"");
+// Waits until no process of the prefix runs the program exeName ("regedit.exe"); false when one
+// still runs after the time. A program that another one started runs from its CreateProcess on.
+bool WaitNoProcess(const wchar_t* exeName, DWORD timeout = 60000);
 // Waits until the window is gone or hidden.
 bool WaitGone(HWND window, DWORD timeout = 10000);
 
@@ -124,8 +130,8 @@ void Key(HWND window, UINT virtualKey);
 bool TypeKeys(const std::string& keys);
 // Lets the program handle the clicks and keys posted to it just before: returns once a marker
 // posted after them has been handled (or the time is up), so the program is then waiting for the
-// user again, in its main loop or in a modal window.
-void Wait(const Process& process, DWORD milliseconds = 5000);
+// user again, in its main loop or in a modal window. False when the time was up first.
+bool Wait(const Process& process, DWORD milliseconds = 5000);
 // Waits until condition() holds, polling; false when it did not within the time.
 template <class Condition>
 bool WaitFor(Condition condition, DWORD timeout = 10000) {

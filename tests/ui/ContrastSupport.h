@@ -29,8 +29,21 @@ inline std::map<COLORREF, int> ScreenColors(HWND window) {
     return counts;
 }
 
-// The screen once the program has painted: read until two readings agree.
+// True while the window or a window in it has a part that its program has yet to paint.
+inline bool PaintPending(HWND window) {
+    if (GetUpdateRect(window, nullptr, FALSE)) return true;
+    for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (PaintPending(child)) return true;
+    }
+    return false;
+}
+
+// The screen once the program has painted: every part of the window painted (the system keeps
+// the parts left to paint), then read until two readings agree, as the display takes what was
+// painted on its own time.
 inline std::map<COLORREF, int> SettledColors(const driver::Process& process, HWND window) {
+    driver::Wait(process);
+    EXPECT_TRUE(driver::WaitFor([&] { return !PaintPending(window); }, 30000)) << "the window was never painted";
     driver::Wait(process);
     std::map<COLORREF, int> last = ScreenColors(window);
     for (int round = 0; round < 20; ++round) {

@@ -118,7 +118,7 @@ TEST_P(DamagedSetup, WritesNothingSaysSoAndEndsInTheFailedState) {
     driver::Wait(run_.Process());
     EXPECT_EQ(driver::Lines(run_[IDC_M1]),
               (std::vector<std::wstring>{L" ", L" ", L" ", L" ", texts.progress, texts.copyFailed, texts.setupFailed}));
-    EXPECT_EQ(driver::WaitDialog(run_.Process(), L"#32770", L"", 500), nullptr) << "exactly one box";
+    EXPECT_EQ(driver::FindDialog(run_.Process(), L"#32770"), nullptr) << "exactly one box";
     EXPECT_FALSE(run_.ShortcutDialogShown());
     EXPECT_FALSE(driver::Enabled(run_[IDC_BTNDALEJ]));
     EXPECT_FALSE(driver::Enabled(run_[IDC_RG1_ITEM0]));

@@ -38,7 +38,8 @@ TEST(DisabledWindow, TwoNextClicksInstallOnce) {
     ASSERT_TRUE(DeleteFileA(witness.c_str()));
     ASSERT_TRUE(run.DeclineShortcuts(shortcuts));
 
-    EXPECT_FALSE(driver::WaitFor([&] { return run.ShortcutDialogShown(); }, 2000)) << "a second shortcut dialog";
+    ASSERT_TRUE(driver::Wait(run.Process()));
+    EXPECT_FALSE(run.ShortcutDialogShown()) << "a second shortcut dialog";
     EXPECT_FALSE(driver::Visible(licence)) << "a second licence dialog";
     EXPECT_FALSE(driver::FileExists(witness)) << "a second installation";
     EXPECT_TRUE(driver::Visible(run[IDC_BTNOK]));
@@ -88,8 +89,8 @@ TEST(DisabledWindow, BrowseDoesNothingWhileAModalWindowIsUp) {
         std::wstring target = driver::Text(run[IDC_EDIT1]);
 
         driver::Click(run[IDC_BUTTON1]);
-        driver::Wait(run.Process());
-        HWND folderDialog = driver::WaitDialog(run.Process(), L"#32770", L"Wybierz folder", 1000);
+        ASSERT_TRUE(driver::Wait(run.Process()));
+        HWND folderDialog = driver::FindDialog(run.Process(), L"#32770", L"Wybierz folder");
         if (folderDialog) driver::Click(driver::Control(folderDialog, IDCANCEL));
         EXPECT_EQ(folderDialog, nullptr) << "the folder dialog opened behind the " << c.name;
         EXPECT_EQ(driver::Text(run[IDC_EDIT1]), target);

@@ -2,22 +2,26 @@
 // probe in this process, outside the setup program, hooks its WinEvents out of context as a
 // screen reader does, and reads the gauge's name through oleacc while the files are written.
 // Wine's oleacc gives every window the role "client"; what it can show is the name and the events.
+// The program is held at a quarter, half and three quarters of the files (StepHold.h), so the
+// names are read in the middle of the installation on any machine.
 #include <gtest/gtest.h>
 #include <objbase.h>
 #include <oleacc.h>
 
-#include <set>
 #include <string>
 #include <vector>
 
 #include "Driver.h"
 #include "SetupRun.h"
+#include "StepHold.h"
 #include "forms/ControlIds.h"
 
 namespace {
 
 using setuprun::LanguageOfLocale;
 using setuprun::SetupRun;
+using stephold::HoldEnvironment;
+using stephold::StepHold;
 
 // Spelled out: some MinGW import libraries carry a wrong IID_IAccessible.
 const IID kAccessible = {0x618736e0, 0x3c3d, 0x11cf, {0x81, 0x0c, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
@@ -73,7 +77,14 @@ TEST(GaugeAccessibility, NamesItsPercentageAndRaisesAnEventForEachDuringALongIns
     const std::string installs = driver::BuildDir() + "\\long-install";
     CreateDirectoryA(installs.c_str(), nullptr);
     run.SetTarget(installs + "\\a11y-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetTickCount()));
-    ASSERT_TRUE(run.Start("[T42setup]\r\npath=" + run.Target() + "\r\n", driver::BuildDir() + "\\_setup_long.exe"));
+    // The files of the long payload, less the shipped ones at its end: the gauge's step comes once
+    // at its start and once after each file.
+    const int files = 10000;
+    StepHold quarter("file", files / 4 + 1), half("file", files / 2 + 1), threeQuarters("file", files * 3 / 4 + 1);
+    {
+        HoldEnvironment holds({&quarter, &half, &threeQuarters});
+        ASSERT_TRUE(run.Start("[T42setup]\r\npath=" + run.Target() + "\r\n", driver::BuildDir() + "\\_setup_long.exe"));
+    }
     run.ChooseLanguage(language);
     heard = Heard{};
     heard.gauge = run[IDC_G1];
@@ -86,34 +97,35 @@ TEST(GaugeAccessibility, NamesItsPercentageAndRaisesAnEventForEachDuringALongIns
     ASSERT_NE(licence, nullptr);
     ASSERT_TRUE(SetupRun::AcceptLicence(licence));
 
-    // While the files are written: the name asked for every 100 ms, and the events taken in.
+    auto pump = [] {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    };
+    // While the files are written: the name read at each hold, and the events taken in.
     std::vector<int> read;
-    DWORD start = GetTickCount();
-    while (!run.ShortcutDialogShown() && GetTickCount() - start < 180000) {
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-        int percent = PercentOf(AccessibleName(heard.gauge));
-        if (read.empty() || percent != read.back()) read.push_back(percent);
-        Sleep(100);
+    for (StepHold* hold : {&quarter, &half, &threeQuarters}) {
+        ASSERT_TRUE(hold->WaitReached(run.Process(), [&] { return run.ShortcutDialogShown(); }))
+            << "the installation did not stop to answer at each file";
+        pump();
+        read.push_back(PercentOf(AccessibleName(heard.gauge)));
+        hold->Release();
     }
-    ASSERT_TRUE(run.ShortcutDialogShown()) << "the installation did not come to its end";
-    DWORD settle = GetTickCount();
-    while (GetTickCount() - settle < 1000) {  // the last events on their way
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-        Sleep(20);
-    }
+    ASSERT_NE(run.WaitShortcutDialog(180000), nullptr) << "the installation did not come to its end";
+    // The last events on their way: out of context, they come through this thread's queue.
+    driver::WaitFor(
+        [&] {
+            pump();
+            return heard.nameChanges >= 100;
+        },
+        30000);
     UnhookWinEvent(hook);
 
     EXPECT_EQ(AccessibleName(heard.gauge), L"100%");
     EXPECT_EQ(heard.nameChanges, 100) << "one name-change event for each percentage from 1 to 100";
-    std::set<int> between;
-    for (int percent : read) {
-        EXPECT_NE(percent, -1) << "a name that is not a percentage";
-        if (percent > 0 && percent < 100) between.insert(percent);
-    }
-    EXPECT_GE(between.size(), 3u) << "names read while the files were written";
-    for (size_t i = 1; i < read.size(); ++i) EXPECT_GE(read[i], read[i - 1]) << "the name went back";
+    // A quarter, a half and three quarters of the files, and the shipped ones after them.
+    ASSERT_EQ(read.size(), 3u);
+    EXPECT_TRUE(read[0] > 0 && read[0] < read[1] && read[1] < read[2] && read[2] < 100)
+        << "names read while the files were written: " << read[0] << ", " << read[1] << ", " << read[2];
 
     ASSERT_TRUE(run.DeclineShortcuts(run.WaitShortcutDialog()));
     driver::Click(run[IDC_BTNOK]);

@@ -10,6 +10,7 @@
 #include "Driver.h"
 #include "InstallSupport.h"
 #include "SetupRun.h"
+#include "StepHold.h"
 #include "forms/ControlIds.h"
 
 namespace {
@@ -148,6 +149,52 @@ TEST(InstallHold, TheTargetIsTheOneOfNext) {
     driver::Click(run[IDC_BTNOK]);
     EXPECT_TRUE(run.Process().WaitExit(10000));
     CoUninitialize();
+}
+
+// The hold lasts to the end of the language rules and the locale value: held just after them
+// (StepHold.h), the program still refuses the end of the session and a close, and goes on to
+// its end. The shipped payload, with the steps a test can hold at (_setup_steps.exe).
+TEST(InstallHold, LastsUntilTheLanguageRulesAndTheLocaleValueAreDone) {
+    const int language = LanguageOfLocale();
+    stephold::StepHold rules("rules", 1);
+    SetupRun run("hold-rules");
+    run.SetTarget(run.Dir() / "target");
+    {
+        stephold::HoldEnvironment holds({&rules});
+        ASSERT_TRUE(
+            run.Start("[T42setup]\r\npath=" + run.Target() + "\r\n", driver::BuildDir() + "\\_setup_steps.exe"));
+    }
+    const HWND form = run.Form();
+    run.ChooseLanguage(language);
+    HWND licence = run.PressNextForLicence(language);
+    ASSERT_NE(licence, nullptr);
+    ASSERT_TRUE(SetupRun::AcceptLicence(licence));
+    ASSERT_TRUE(rules.WaitReached(run.Process(), [&] { return run.ShortcutDialogShown(); }))
+        << "the program did not answer the system after the rules";
+
+    // The rules have run.
+    if (language == 1) {
+        EXPECT_TRUE(driver::FileExists(run.Target() + "\\tekon42.dll"));
+        EXPECT_TRUE(install::ReadUserString(install::kLocalesKey, run.Target() + "\\tekon42.exe").has_value());
+    } else {
+        EXPECT_FALSE(driver::FileExists(run.Target() + "\\Tekon42e.hlp"));
+    }
+    // The step answers once: a close posted meanwhile is dropped with the hold's end, and the
+    // question of the end of the session is answered there.
+    PostMessageW(form, WM_CLOSE, 0, 0);
+    EXPECT_EQ(stephold::Ask(form, WM_QUERYENDSESSION, 0, static_cast<LPARAM>(ENDSESSION_LOGOFF)), 0)
+        << "the end of the session while the rules ran";
+    rules.Release();
+
+    HWND shortcuts = run.WaitShortcutDialog();
+    ASSERT_NE(shortcuts, nullptr) << "no shortcut dialog: the installation was stopped";
+    driver::Wait(run.Process());
+    EXPECT_TRUE(driver::Visible(form)) << "the close posted during the rules hid the window";
+    EXPECT_TRUE(run.ShortcutDialogShown());
+    EXPECT_EQ(AskEndSession(form), 1) << "once installed, the session may end";
+    ASSERT_TRUE(run.DeclineShortcuts(shortcuts));
+    driver::Click(run[IDC_BTNOK]);
+    EXPECT_TRUE(run.Process().WaitExit(10000));
 }
 
 }  // namespace

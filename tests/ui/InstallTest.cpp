@@ -279,9 +279,9 @@ TEST_P(InstallFailure, AFolderThatCannotBeMadeGivesOneErrorBoxThenAnotherFolderI
     driver::Screenshot(box, driver::ArtifactsDir() + "\\install-folder-error-" + (language ? "en" : "pl") + ".png");
     driver::Click(ok);
     ASSERT_TRUE(driver::WaitGone(box));
-    driver::Wait(*process_);
+    ASSERT_TRUE(driver::Wait(*process_));
 
-    EXPECT_EQ(driver::WaitDialog(*process_, L"#32770", L"", 500), nullptr) << "exactly one box";
+    EXPECT_EQ(driver::FindDialog(*process_, L"#32770"), nullptr) << "exactly one box";
     EXPECT_EQ(M1(), welcome);
     EXPECT_FALSE(driver::Visible((*this)[IDC_G1]));
     // The message asks for another folder, so Next and the language choice work again.
@@ -335,7 +335,8 @@ TEST_P(InstallFailure, ALockedFileFailsTheCopyWithNoImportAndNoShortcutDialog) {
                   driver::Visible(driver::FindTopWindow(*process_, L"TForm3")),
               false)
         << "no shortcut dialog after a failure";
-    Sleep(1000);  // the editor would have had time to import
+    ASSERT_TRUE(driver::Wait(*process_));
+    EXPECT_TRUE(driver::WaitNoProcess(L"regedit.exe")) << "a registry editor still runs";
     EXPECT_FALSE(ReadUserString(importKey_, "Imported").has_value()) << "no registry import after a failure";
     driver::Screenshot(form_, driver::ArtifactsDir() + "\\install-copy-failed-" + (language ? "en" : "pl") + ".png");
 
@@ -436,7 +437,9 @@ TEST_F(InstallTest, AbsoluteRegFileIsTakenRelativeToTheSetupFolder) {
     ASSERT_NE(shortcuts, nullptr) << "the installation itself succeeds";
     driver::Click(driver::Control(shortcuts, IDC_F3_BITBTN2));
     ASSERT_TRUE(driver::WaitFor([&] { return driver::Visible((*this)[IDC_BTNOK]); }));
-    Sleep(2000);  // the registry editor, had it been given the file, would have imported it by now
+    // The import starts before the shortcut dialog shows: an editor given the file would run now.
+    ASSERT_TRUE(driver::Wait(*process_));
+    EXPECT_TRUE(driver::WaitNoProcess(L"regedit.exe")) << "a registry editor still runs";
     EXPECT_FALSE(ReadUserString(importKey_, "Imported").has_value());
     EXPECT_FALSE(PlantedRegeditRan());
 }

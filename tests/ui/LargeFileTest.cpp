@@ -1,18 +1,24 @@
 // A payload with one file of 384 MiB (_setup_large.exe): the window answers the system's "is it
-// responding" checks (WM_NULL, SMTO_ABORTIFHUNG, half a second) throughout the payload check,
-// which reads it all before anything is written, and throughout that one file's write.
+// responding" checks in the middle of the payload check, which reads it all before anything is
+// written, and in the middle of that one file's write. The test holds the program at a piece of
+// each (tests/ui/StepHold.h) and asks there, so the moment is the same on a fast machine and a
+// slow one.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "Driver.h"
 #include "SetupRun.h"
+#include "StepHold.h"
 #include "forms/ControlIds.h"
 
 namespace {
 
 using setuprun::LanguageOfLocale;
 using setuprun::SetupRun;
+using stephold::Ask;
+using stephold::HoldEnvironment;
+using stephold::StepHold;
 
 const char kLargeFile[] = "fill\\00\\f00000.bin";
 const ULONGLONG kLargeSize = 402653184;
@@ -26,38 +32,43 @@ LONGLONG FileSize(const std::string& path) {
 
 TEST(LargeFile, TheWindowAnswersDuringTheCheckAndTheWrite) {
     const int language = LanguageOfLocale();
+    // The large file comes first: the check's third piece and the write's third piece both lie
+    // well inside it (pieces of 4 and 8 MiB).
+    StepHold checking("check", 3), writing("piece", 3);
     SetupRun run("large");
     run.SetTarget(run.Dir() / "target");
-    ASSERT_TRUE(run.Start("[T42setup]\r\npath=" + run.Target() + "\r\n", driver::BuildDir() + "\\_setup_large.exe"));
+    {
+        HoldEnvironment holds({&checking, &writing});
+        ASSERT_TRUE(
+            run.Start("[T42setup]\r\npath=" + run.Target() + "\r\n", driver::BuildDir() + "\\_setup_large.exe"));
+    }
     run.ChooseLanguage(language);
     HWND licence = run.PressNextForLicence(language);
     ASSERT_NE(licence, nullptr);
     ASSERT_TRUE(SetupRun::AcceptLicence(licence));
     const std::string large = run.Target() + "\\" + kLargeFile;
 
-    // The check runs before the target folder is made; the file grows while it is written.
-    int asked = 0, answered = 0, duringCheck = 0, duringWrite = 0;
-    DWORD start = GetTickCount();
-    while (!run.ShortcutDialogShown() && GetTickCount() - start < 300000) {
-        const bool checking = !driver::DirExists(run.Target());
-        const LONGLONG before = FileSize(large);
-        DWORD_PTR ignored = 0;
-        ++asked;
-        const bool answer = SendMessageTimeoutW(run.Form(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 500, &ignored) != 0;
-        answered += answer ? 1 : 0;
-        const bool stillChecking = !driver::DirExists(run.Target());
-        const LONGLONG after = FileSize(large);
-        if (answer && checking && stillChecking) ++duringCheck;
-        if (answer && before >= 0 && after >= 0 && static_cast<ULONGLONG>(after) < kLargeSize) ++duringWrite;
-        Sleep(50);
-    }
-    EXPECT_TRUE(run.ShortcutDialogShown()) << "the installation did not end";
-    EXPECT_EQ(answered, asked) << "the window did not answer the system within half a second";
-    EXPECT_GE(duringCheck, 2) << "answers while the payload was checked";
-    EXPECT_GE(duringWrite, 2) << "answers while the large file was written";
+    // The check runs before the target folder is made.
+    ASSERT_TRUE(checking.WaitReached(run.Process(), [&] { return driver::DirExists(run.Target()); }))
+        << "the check never stopped to answer between its pieces";
+    EXPECT_FALSE(driver::DirExists(run.Target()));
+    EXPECT_EQ(Ask(run.Form(), WM_NULL), 0) << "the window did not answer during the check";
+    EXPECT_FALSE(driver::DirExists(run.Target())) << "answered only once the check had ended";
+    checking.Release();
+
+    // The file grows while it is written.
+    ASSERT_TRUE(writing.WaitReached(run.Process(), [&] { return FileSize(large) == LONGLONG(kLargeSize); }))
+        << "the write never stopped to answer between the file's pieces";
+    const LONGLONG before = FileSize(large);
+    EXPECT_GT(before, 0);
+    EXPECT_LT(before, LONGLONG(kLargeSize));
+    EXPECT_EQ(Ask(run.Form(), WM_NULL), 0) << "the window did not answer during the write";
+    // Held again at the next piece: at most one more was written meanwhile.
+    EXPECT_LT(FileSize(large), LONGLONG(kLargeSize)) << "answered only once the file was written";
+    writing.Release();
+
+    EXPECT_NE(run.WaitShortcutDialog(300000), nullptr) << "the installation did not end";
     EXPECT_EQ(FileSize(large), static_cast<LONGLONG>(kLargeSize));
-    std::printf("asked %d, answered %d, during the check %d, during the write %d\n", asked, answered, duringCheck,
-                duringWrite);
 }
 
 }  // namespace

@@ -171,19 +171,19 @@ protected:
 
     // The dialog stays open in the declined state, and nothing was accepted.
     void ExpectStillDeclined(HWND dialog) {
-        driver::Wait(*process_);
+        ASSERT_TRUE(driver::Wait(*process_));
         EXPECT_TRUE(driver::Visible(dialog));
         EXPECT_TRUE(driver::Checked(driver::Control(dialog, IDC_LIC_RADIOBUTTON2)));
         EXPECT_FALSE(driver::Checked(driver::Control(dialog, IDC_LIC_RADIOBUTTON1)));
         EXPECT_FALSE(driver::Enabled(driver::Control(dialog, IDC_LIC_BITBTN1)));
-        EXPECT_EQ(driver::WaitDialog(*process_, L"#32770", L"", 200), nullptr);
+        EXPECT_EQ(driver::FindDialog(*process_, L"#32770"), nullptr);
     }
 
     // The dialog closed without acceptance: no error box, the main window as it was.
     void ExpectLeftWithoutAccepting(HWND dialog) {
         ASSERT_TRUE(driver::WaitGone(dialog));
-        driver::Wait(*process_);
-        EXPECT_EQ(driver::WaitDialog(*process_, L"#32770", L"", 300), nullptr) << "nothing was accepted";
+        ASSERT_TRUE(driver::Wait(*process_));
+        EXPECT_EQ(driver::FindDialog(*process_, L"#32770"), nullptr) << "nothing was accepted";
         ExpectMainWindowReady();
     }
 

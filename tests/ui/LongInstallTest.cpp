@@ -1,7 +1,8 @@
-// A long installation stays visibly alive: a setup built from a payload that takes seconds to
-// install under Wine (_setup_long.exe: 10,000 small files before the shipped ones) shows its
-// progress line and gauge while it writes, answers the messages the system sends it throughout,
-// and a click on Cancel meanwhile does not stop it halfway.
+// A long installation stays visibly alive: a setup built from a payload of 10,000 small files
+// before the shipped ones (_setup_long.exe) shows its progress line and gauge while it writes,
+// answers the messages the system sends it, takes no input meanwhile, and a click on Cancel does
+// not stop it halfway. The test holds the program half way through the files (StepHold.h) and
+// looks and acts there, so the moment is the same on any machine.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,12 +12,15 @@
 #include "Driver.h"
 #include "ScreenPixels.h"
 #include "SetupRun.h"
+#include "StepHold.h"
 #include "forms/ControlIds.h"
 
 namespace {
 
 using setuprun::LanguageOfLocale;
 using setuprun::SetupRun;
+using stephold::HoldEnvironment;
+using stephold::StepHold;
 
 // The generated files of the long payload, in manifest order (the build's copy of its manifest).
 std::vector<std::string> FillFiles() {
@@ -29,7 +33,6 @@ std::vector<std::string> FillFiles() {
     return files;
 }
 
-
 RECT ClientOnScreen(HWND window) {
     RECT rect{};
     GetClientRect(window, &rect);
@@ -37,13 +40,7 @@ RECT ClientOnScreen(HWND window) {
     return rect;
 }
 
-// A message to another process's window that carries no pointer; -1 when it is not answered
-// within the time.
-LRESULT Ask(HWND window, UINT message, WPARAM wParam, DWORD timeout = 5000) {
-    DWORD_PTR result = 0;
-    if (!SendMessageTimeoutW(window, message, wParam, 0, SMTO_ABORTIFHUNG, timeout, &result)) return -1;
-    return static_cast<LRESULT>(result);
-}
+LRESULT Ask(HWND window, UINT message, WPARAM wParam = 0) { return stephold::Ask(window, message, wParam); }
 
 // The top of line `line` (from 0) of a multi-line edit, in its client coordinates.
 int LineTop(HWND edit, int line) {
@@ -56,69 +53,60 @@ TEST(LongInstallation, ShowsProgressAnswersTheSystemAndNoClickStopsIt) {
     const int language = LanguageOfLocale();
     const std::vector<std::string> fill = FillFiles();
     ASSERT_GE(fill.size(), 4000u) << "the long payload";
+    // The gauge's step comes once at its start and once after each file: the hold comes with
+    // half of the generated files written.
+    const size_t half = fill.size() / 2;
+    StepHold midway("file", static_cast<int>(half) + 1);
     SetupRun run("long");
     // In the build tree, not below the prefix's temporary folder: deleting thousands of files takes
     // Wine far longer than writing them, so the test run's clean-up step removes them from outside.
     const std::string installs = driver::BuildDir() + "\\long-install";
     CreateDirectoryA(installs.c_str(), nullptr);
     run.SetTarget(installs + "\\" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetTickCount()));
-    ASSERT_TRUE(run.Start("[T42setup]\r\npath=" + run.Target() + "\r\n", driver::BuildDir() + "\\_setup_long.exe"));
+    {
+        HoldEnvironment holds({&midway});
+        ASSERT_TRUE(run.Start("[T42setup]\r\npath=" + run.Target() + "\r\n", driver::BuildDir() + "\\_setup_long.exe"));
+    }
     run.ChooseLanguage(language);
     HWND memo = run[IDC_M1];
     HWND gauge = run[IDC_G1];
+    HWND edit = run[IDC_EDIT1];
     auto written = [&](size_t i) { return driver::FileExists(run.Target() + "\\" + fill[i]); };
-    auto extracting = [&] { return written(0) && !written(fill.size() - 1); };
 
     HWND licence = run.PressNextForLicence(language);
     ASSERT_NE(licence, nullptr);
     ASSERT_TRUE(SetupRun::AcceptLicence(licence));
 
-    // While the files are written: the system asks the window whether it responds, again and
-    // again, giving it half a second each time; once between a quarter and three quarters of the
-    // way, the screen is read, Cancel clicked, and Browse... invoked as a screen reader does (a
-    // sent click, which the program sees while it answers).
-    int asked = 0, answered = 0, answeredWhileExtracting = 0;
-    bool midway = false;
-    std::vector<int> textRows;
-    COLORREF gaugeLeft = CLR_INVALID, gaugeRight = CLR_INVALID;
-    HWND folderDialog = nullptr;
-    DWORD start = GetTickCount();
-    while (!written(fill.size() - 1) && !run.ShortcutDialogShown() && GetTickCount() - start < 120000) {
-        if (!written(0)) {
-            Sleep(20);
-            continue;
-        }
-        if (!midway && written(fill.size() / 4)) {
-            ScreenPixels memoPixels(ClientOnScreen(memo));
-            ScreenPixels gaugePixels(ClientOnScreen(gauge));
-            midway = !written(fill.size() * 3 / 4);
-            textRows = memoPixels.RowsNotOf(GetSysColor(COLOR_BTNFACE), 0, memoPixels.Width());
-            gaugeLeft = gaugePixels.At(0, 0);
-            gaugeRight = gaugePixels.At(gaugePixels.Width() - 1, 0);
-            driver::Screenshot(run.Form(), driver::ArtifactsDir() + "\\long-install-midway.png");
-            driver::Click(run[IDC_BTNKONIEC]);
-            DWORD_PTR ignored = 0;
-            SendMessageTimeoutW(run[IDC_BUTTON1], BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 500, &ignored);
-            folderDialog = driver::WaitDialog(run.Process(), L"#32770", L"Wybierz folder", 300);
-            if (folderDialog) driver::Click(driver::Control(folderDialog, IDCANCEL));
-        }
-        DWORD_PTR ignored = 0;
-        ++asked;
-        if (SendMessageTimeoutW(run.Form(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 500, &ignored)) {
-            ++answered;
-            if (extracting()) ++answeredWhileExtracting;
-        }
-        Sleep(50);
-    }
-
-    ASSERT_TRUE(midway) << "the screen was read between a quarter and three quarters of the files";
-    EXPECT_EQ(answered, asked) << "the window did not answer the system while it installed";
-    EXPECT_GE(answeredWhileExtracting, 3) << "answers that came while the files were being written";
-
-    EXPECT_EQ(folderDialog, nullptr) << "a click sent while the files were written opened the folder dialog";
+    // Half way: the screen is read; Cancel clicked; Browse... invoked as a screen reader does (a
+    // sent click, which the program sees while it answers); a key typed into the folder's field,
+    // which must wait in the queue until the copy has ended; and the system's "is it responding".
+    ASSERT_TRUE(midway.WaitReached(run.Process(), [&] { return run.ShortcutDialogShown(); }))
+        << "the installation did not stop to answer at each file";
+    EXPECT_TRUE(written(half - 1));
+    EXPECT_FALSE(written(half + 1));
+    ScreenPixels memoPixels(ClientOnScreen(memo));
+    ScreenPixels gaugePixels(ClientOnScreen(gauge));
+    const std::vector<int> textRows = memoPixels.RowsNotOf(GetSysColor(COLOR_BTNFACE), 0, memoPixels.Width());
+    const COLORREF gaugeLeft = gaugePixels.At(0, 0);
+    const COLORREF gaugeRight = gaugePixels.At(gaugePixels.Width() - 1, 0);
+    driver::Screenshot(run.Form(), driver::ArtifactsDir() + "\\long-install-midway.png");
+    // The folder's field is read-only: a selection posted to it shows whether a posted message
+    // was taken from the queue during the copy.
+    const LRESULT selection = Ask(edit, EM_GETSEL);
+    driver::Click(run[IDC_BTNKONIEC]);
+    PostMessageW(edit, EM_SETSEL, 1, 2);
+    // A click that acted would open the folder dialog, and the answer would wait for it to close.
+    EXPECT_EQ(Ask(run[IDC_BUTTON1], BM_CLICK), 0) << "the sent click was not answered";
+    EXPECT_EQ(driver::FindTopWindow(run.Process(), L"#32770"), nullptr) << "a sent click opened the folder dialog";
+    EXPECT_EQ(Ask(run.Form(), WM_NULL), 0) << "the window did not answer the system while it installed";
+    EXPECT_NE(selection, -1);
+    EXPECT_NE(selection, MAKELRESULT(1, 2));
+    EXPECT_EQ(Ask(edit, EM_GETSEL), selection) << "a message posted during the copy was handled during it";
+    EXPECT_FALSE(written(fill.size() - 1));
+    midway.Release();
 
     // Cancel did not act: the program goes on to the shortcut dialog, and every file is there.
-    HWND shortcuts = run.WaitShortcutDialog();
+    HWND shortcuts = run.WaitShortcutDialog(120000);
     EXPECT_TRUE(driver::Visible(run.Form())) << "Cancel closed the window";
     ASSERT_NE(shortcuts, nullptr) << "no shortcut dialog: the installation did not go on to its end";
     size_t missing = 0;

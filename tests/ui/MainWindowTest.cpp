@@ -207,9 +207,11 @@ TEST(MainWindow, DisabledOrHiddenCancelButtonKeepsTheWindowOpen) {
         RunningSetup setup = Start("noclose");
         ASSERT_NE(setup.form, nullptr);
         c.act(setup);
-        driver::Wait(*setup.process);
-        EXPECT_FALSE(setup.process->WaitExit(500));
-        EXPECT_TRUE(driver::Visible(setup.form));
+        // A close is posted: a second round trip lets it through, had the click posted one.
+        ASSERT_TRUE(driver::Wait(*setup.process));
+        ASSERT_TRUE(driver::Wait(*setup.process));
+        EXPECT_TRUE(IsWindow(setup.form) && driver::Visible(setup.form));
+        EXPECT_TRUE(setup.process->Running());
     }
 }
 

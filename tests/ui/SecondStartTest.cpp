@@ -75,8 +75,7 @@ TEST_P(SecondStart, BringsTheRunningSetupToTheFrontAndEnds) {
     ASSERT_TRUE(driver::WaitFor([&] {
         other.BringToFront();
         return GetForegroundWindow() == other.Handle();
-    }))
-        << "the test's window could not be brought to the front";
+    })) << "the test's window could not be brought to the front";
 
     // The second start: another copy of the same setup, from another folder, with another target.
     driver::TempDir secondDir("second");

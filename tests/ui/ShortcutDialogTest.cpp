@@ -113,7 +113,7 @@ protected:
     void ExpectInstalledState(HWND dialog) {
         ASSERT_TRUE(driver::WaitGone(dialog));
         ASSERT_TRUE(driver::WaitFor([&] { return driver::Visible((*this)[IDC_BTNOK]); }));
-        driver::Wait(*process_);
+        ASSERT_TRUE(driver::Wait(*process_));
         EXPECT_TRUE(driver::Enabled(form_));
         EXPECT_FALSE(driver::Visible((*this)[IDC_BTNKONIEC]));
         EXPECT_FALSE(driver::Enabled((*this)[IDC_BTNDALEJ]));
@@ -189,7 +189,7 @@ TEST_P(ShortcutCases, MakesTheChosenLinksOnlyWithYes) {
             break;
     }
     ExpectInstalledState(dialog);
-    EXPECT_EQ(driver::WaitDialog(*process_, L"#32770", L"", 200), nullptr) << "no error box";
+    EXPECT_EQ(driver::FindDialog(*process_, L"#32770"), nullptr) << "no error box";
     ExpectLink(DesktopLink(), c.desktopLink);
     ExpectLink(StartMenuLink(), c.startMenuLink);
     Finish();
@@ -262,7 +262,7 @@ TEST_F(ShortcutDialog, DesktopErrorIsShownSkipsTheStartMenuAndStillCloses) {
     }
     EXPECT_EQ(install::ShellFolder("Desktop"), desktop_) << "the original value is back";
     ExpectInstalledState(dialog);
-    EXPECT_EQ(driver::WaitDialog(*process_, L"#32770", L"", 200), nullptr) << "exactly one error box";
+    EXPECT_EQ(driver::FindDialog(*process_, L"#32770"), nullptr) << "exactly one error box";
     ExpectLink(DesktopLink(), false);
     ExpectLink(StartMenuLink(), false);
     Finish();

@@ -8,6 +8,7 @@
 
 #include "Driver.h"
 #include "InstallSupport.h"
+#include "StepHold.h"
 #include "forms/ControlIds.h"
 
 namespace {
@@ -172,15 +173,25 @@ std::wstring AgreementText(int language) {
 }
 
 // A click on Next posted the moment the main window shows: the dialogs made after its first paint
-// exist before the click acts, so it opens the licence of the language shown, with its text.
+// exist before the click acts, so it opens the licence of the language shown, with its text. The
+// program is held right after the window shows (StepHold.h), so the click comes before the first
+// paint on any machine.
 TEST(Startup, NextPostedAsTheWindowShowsOpensTheLicence) {
     const int language = driver::PolishLocale() ? 0 : 1;
     TempDir dir("next-at-once");
-    driver::CopyFileTo(SetupExe(), dir / "_setup.exe");
-    Process setup(dir / "_setup.exe", dir.Path());
+    driver::CopyFileTo(driver::BuildDir() + "\\_setup_steps.exe", dir / "_setup.exe");
+    stephold::StepHold showing("shown", 1);
+    std::optional<Process> started;
+    {
+        stephold::HoldEnvironment holds({&showing});
+        started.emplace(dir / "_setup.exe", dir.Path());
+    }
+    Process& setup = *started;
+    ASSERT_TRUE(showing.WaitReached(setup)) << "the program did not come to the showing of its window";
     HWND form = driver::WaitWindow(setup, L"TForm2");
     ASSERT_NE(form, nullptr);
     driver::Click(driver::Control(form, IDC_BTNDALEJ));
+    showing.Release();
 
     HWND licence = driver::WaitWindow(setup, language == 0 ? L"TFormLicencja" : L"TFormLicencjaE");
     ASSERT_NE(licence, nullptr) << "the licence dialog of the language shown";

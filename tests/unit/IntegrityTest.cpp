@@ -9,8 +9,11 @@
 
 #include "Driver.h"
 #include "Fixture.h"
+#include "ImportHook.h"
 #include "tools/Crc32.h"
 #include "tools/Integrity.h"
+#include "tools/Manifest.h"
+#include "tools/StringList.h"
 
 namespace {
 
@@ -101,26 +104,96 @@ TEST(ChecksumTableHoldsTogether, ComparesSizeAndCountBeforeReadingFurther) {
     }
 }
 
+// The built setup program, loaded for its resources only.
+class BuiltSetup {
+public:
+    BuiltSetup()
+        : module_(LoadLibraryExA((driver::BuildDir() + "\\_setup.exe").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE)) {}
+    BuiltSetup(const BuiltSetup&) = delete;
+    BuiltSetup& operator=(const BuiltSetup&) = delete;
+    ~BuiltSetup() {
+        if (module_) FreeLibrary(module_);
+    }
+    HMODULE Get() const { return module_; }
+    // The manifest's lines, the version last.
+    std::vector<std::string> Lines() const {
+        TStringList list;
+        LoadManifest(module_, "file_lst", list);
+        std::vector<std::string> lines;
+        for (int i = 0; i < list.Count(); ++i) lines.push_back(list.Strings(i));
+        return lines;
+    }
+
+private:
+    HMODULE module_;
+};
+
 // The check hands control back after every piece it has read, so that the program can answer the
-// system meanwhile: at least once for each resource of the built setup program's payload.
+// system meanwhile: once for each piece of each resource, the manifest's and every file's.
 TEST(PayloadIntact, CallsBetweenEveryPiece) {
-    const std::string path = driver::BuildDir() + "\\_setup.exe";
-    HMODULE setup = LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    ASSERT_NE(setup, nullptr) << path;
+    BuiltSetup setup;
+    ASSERT_NE(setup.Get(), nullptr);
+    const std::vector<std::string> lines = setup.Lines();
+    ASSERT_GE(lines.size(), 2u);
+    auto pieces = [](size_t size) { return static_cast<int>((size + kCheckPieceBytes - 1) / kCheckPieceBytes); };
+    int expected = pieces(TResourceData(setup.Get(), "file_lst").Size());
+    for (size_t i = 0; i + 1 < lines.size(); ++i) {
+        expected += pieces(TResourceData(setup.Get(), ResourceNameFor(lines[i])).Size());
+    }
     int calls = 0;
-    EXPECT_TRUE(PayloadIntact(setup, [&] { ++calls; }));
-    FreeLibrary(setup);
-    // One call per non-empty resource at least: the manifest and the shipped payload's files.
-    EXPECT_GE(calls, 25);
+    EXPECT_TRUE(PayloadIntact(setup.Get(), [&] { ++calls; }));
+    EXPECT_EQ(calls, expected);
+}
+
+// Where the resource directory of a damaged copy places a resource outside the module, the
+// bytes found there are no part of the setup file, even where they match the table: a LockResource
+// that hands out a copy of the real bytes in memory of its own stands for such a directory.
+const void* movedFrom = nullptr;
+const void* movedTo = nullptr;
+void* originalLockResource = nullptr;
+
+LPVOID WINAPI MovingLockResource(HGLOBAL resource) {
+    LPVOID data = reinterpret_cast<decltype(&LockResource)>(originalLockResource)(resource);
+    return data == movedFrom ? const_cast<void*>(movedTo) : data;
+}
+
+TEST(PayloadIntact, RefusesAResourceOutsideTheModule) {
+    BuiltSetup setup;
+    ASSERT_NE(setup.Get(), nullptr);
+    const std::vector<std::string> lines = setup.Lines();
+    ASSERT_GE(lines.size(), 2u);
+    TResourceData last(setup.Get(), ResourceNameFor(lines[lines.size() - 2]));
+    ASSERT_GT(last.Size(), 0u);
+    void* copy = VirtualAlloc(nullptr, last.Size(), MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    ASSERT_NE(copy, nullptr);
+    std::memcpy(copy, last.Data(), last.Size());
+
+    ImportHook hook("kernel32.dll", "LockResource", reinterpret_cast<void*>(&MovingLockResource));
+    originalLockResource = hook.Original();
+    struct Case {
+        const char* what;
+        const void* to;
+        bool intact;
+    };
+    const Case cases[] = {
+        {"where the directory places it, inside the module", last.Data(), true},
+        {"the same bytes outside the module", copy, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        movedFrom = last.Data();
+        movedTo = c.to;
+        EXPECT_EQ(PayloadIntact(setup.Get()), c.intact);
+    }
+    movedFrom = movedTo = nullptr;
+    VirtualFree(copy, 0, MEM_RELEASE);
 }
 
 // The built setup program, loaded for its resources only: its own table fits its own payload.
 TEST(PayloadIntact, HoldsForTheBuiltSetupProgram) {
-    std::string path = driver::BuildDir() + "\\_setup.exe";
-    HMODULE setup = LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    ASSERT_NE(setup, nullptr) << path;
-    EXPECT_TRUE(PayloadIntact(setup));
-    FreeLibrary(setup);
+    BuiltSetup setup;
+    ASSERT_NE(setup.Get(), nullptr);
+    EXPECT_TRUE(PayloadIntact(setup.Get()));
 }
 
 }  // namespace
