@@ -21,6 +21,7 @@ fail() {
 }
 [ -f "$payload/file.lst" ] || fail "no file.lst in $payload (make setup PAYLOAD=/path/to/payload)"
 payload=$(realpath "$payload")
+scripts/bootstrap.sh  # openssl and osslsigncode among the rest
 if [ -n "$pfx" ]; then
   [ -r "$pfx" ] || fail "cannot read the certificate $pfx (T42_SIGN_PFX)"
   pfx=$(realpath "$pfx")
@@ -28,7 +29,6 @@ if [ -n "$pfx" ]; then
   cmake/sign.sh --check "$exe" "$pfx" || exit 1
 fi
 
-scripts/bootstrap.sh
 echo "setup: configuring $build for the payload in $payload${pfx:+, signed with $pfx}"
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-mingw.cmake -DT42_TESTS=OFF \
   -DPAYLOAD_DIR="$payload" -DT42_SIGN_PFX="$pfx" -DT42_SIGN_TIMESTAMP_URL="${T42_SIGN_TIMESTAMP_URL:-}" \
