@@ -10,18 +10,24 @@
 set(T42_PROGRAM_RC "${CMAKE_SOURCE_DIR}/setup/_setup.rc" "${CMAKE_SOURCE_DIR}/forms/art/art.rc"
                    "${CMAKE_SOURCE_DIR}/forms/licence/licence.rc")
 
-# t42_payload(<name> <payload folder> [REPLACE <manifest line> <file> ...] [DEPENDS <target> ...]):
+# t42_payload(<name> <payload folder> [NO_PROGRAM_FILES] [REPLACE <manifest line> <file> ...]
+#             [DEPENDS <target> ...]):
 # makes the object library <name> with the payload's resources; linking it also puts its
 # payload_version.h on the include path. REPLACE embeds a built file (made by the DEPENDS
-# targets) for a manifest line instead of the folder's own file. The payload as embedded is the
+# targets) for a manifest line instead of the folder's own file. NO_PROGRAM_FILES is for a
+# payload that no setup program carries (the benchmarks'): it need not hold the files that the
+# language rules rename and the shortcuts start. The payload as embedded is the
 # folder in the target property T42_PAYLOAD_FILES: file.lst and links to every listed file; the
 # named RCDATA resources the linked program must hold are listed in the file T42_RCDATA_NAMES.
 function(t42_payload name payload_dir)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "REPLACE;DEPENDS")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "NO_PROGRAM_FILES" "" "REPLACE;DEPENDS")
   set(out "${CMAKE_BINARY_DIR}/${name}")
   file(MAKE_DIRECTORY "${out}")
   set(replace_args)
   set(built)
+  if(arg_NO_PROGRAM_FILES)
+    list(APPEND replace_args --no-program-files)
+  endif()
   foreach(rc IN LISTS T42_PROGRAM_RC)
     list(APPEND replace_args --program-rc "${rc}")
   endforeach()
@@ -36,7 +42,10 @@ function(t42_payload name payload_dir)
   if(failed)
     message(FATAL_ERROR "The payload in ${payload_dir} cannot be built:\n${message}")
   endif()
-  file(STRINGS "${out}/payload_deps.txt" deps)
+  # The folder's files by the numbers of their links in stage/ (a dependency on a link is one on
+  # its file): read as names, a name with a ';' or a '[' would split or join CMake's list.
+  file(STRINGS "${out}/payload_deps.txt" deps REGEX "^[0-9]+$")
+  list(TRANSFORM deps PREPEND "${out}/stage/")
   set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
                "${CMAKE_SOURCE_DIR}/cmake/payload_rc.py" "${payload_dir}/file.lst" ${deps} ${T42_PROGRAM_RC})
   add_custom_command(OUTPUT "${out}/checksums.bin"

@@ -9,18 +9,22 @@ is always embedded as FILE_LST, which the setup program reads at start-up.
 The program would only find a bad manifest at the customer's, in the middle of an
 installation, so every such fault stops the build here with the offending line named.
 
-Usage: payload_rc.py [--replace LINE=FILE]... [--program-rc RC_FILE]... PAYLOAD_DIR OUT_DIR
+Usage: payload_rc.py [--replace LINE=FILE]... [--program-rc RC_FILE]... [--no-program-files] PAYLOAD_DIR OUT_DIR
        payload_rc.py --checksums OUT_DIR
 --replace embeds FILE for the manifest line LINE instead of the payload folder's file; FILE may
 be a build product that does not exist yet (the stand-ins of payload/ are built after configure).
 --program-rc names a resource script of the setup program itself: its named RCDATA resources
 (the licence texts) share the payload's resource type, so they count towards its 65,535 names
 and no manifest line may take one of their names.
+--no-program-files: the payload is no setup's (a benchmark's), so the files that the setup program
+itself needs from it (PROGRAM_FILES) are not required.
 --checksums, run when the embedded files are there, writes OUT_DIR/checksums.bin, the checksum
 table that the resource script embeds as RCDATA number 1 (see write_checksums).
 
 Writes OUT_DIR/payload.rc, OUT_DIR/payload_version.h, OUT_DIR/payload_deps.txt (the payload
-folder's files, for the build's dependencies), OUT_DIR/rcdata_names.txt (every named RCDATA
+folder's files, for the build's dependencies: the numbers of their links in OUT_DIR/stage, so that
+CMake reads no file name, which its lists could split at a ';' or a '[' or, read as strings, at a
+byte above 127), OUT_DIR/rcdata_names.txt (every named RCDATA
 resource the linked program must hold, the program's own included: check_image.py compares the
 linked program with it), OUT_DIR/stage/ (links to the embedded files under
 plain names, so the resource script holds no unusual characters) and OUT_DIR/files/ (the payload
@@ -35,6 +39,8 @@ import zlib
 
 MANIFEST = "file.lst"
 CODE_PAGE = "cp1250"  # manifest lines are single-byte Windows-1250 text
+# Byte-order marks: a manifest saved as Unicode text by an editor.
+BYTE_ORDER_MARKS = [(b"\xef\xbb\xbf", "UTF-8"), (b"\xff\xfe", "UTF-16"), (b"\xfe\xff", "UTF-16")]
 MAX_FILES = 65535  # the installer counts files in 16 bits
 MAX_LINE = 65535  # ... and the characters of a line too
 FORBIDDEN = set('<>"|?*/') | {chr(c) for c in range(32)}
@@ -52,8 +58,35 @@ CHECKSUMS_MAGIC = b"PCRC"
 MAX_PAYLOAD_BYTES = 1940 * 1024 * 1024
 
 
+# The files that the setup program itself needs from a payload, each with what needs it. The
+# English installation renames the first seven (tools/LanguageVariant.cpp) and reports the whole
+# installation failed when one is missing; the shortcuts start the last (forms/Unit3Shortcuts.cpp).
+# Each is a file of the target folder itself; names compare without regard to case, as there.
+PROGRAM_FILES = [
+    ("tekon42.e", "the English installation renames it to tekon42.dll, the application's English module"),
+    ("kp2v4.wze", "the English installation renames it to kp2v4.wzr"),
+    ("kp3v4.wze", "the English installation renames it to kp3v4.wzr"),
+    ("kp3v5.wze", "the English installation renames it to kp3v5.wzr"),
+    ("kp3v6.wze", "the English installation renames it to kp3v6.wzr"),
+    ("kp1v1.wze", "the English installation renames it to kp1v1.wzr"),
+    ("KR8.wze", "the English installation renames it to KR8.wzr"),
+    ("Tekon42.exe", "the desktop and Start-menu shortcuts start it"),
+]
+
+
 class PayloadError(Exception):
     pass
+
+
+def shown(line: str) -> str:
+    """A manifest line as the messages show it: in quotes, with its backslashes as written, and any
+    character outside printable ASCII as its Windows-1250 byte in angle brackets (<C5>), which no
+    file name holds."""
+    def one(c):
+        if " " <= c <= "~":
+            return c
+        return "".join(f"<{b:02X}>" for b in c.encode(CODE_PAGE, errors="surrogateescape"))
+    return "'" + "".join(one(c) for c in line) + "'"
 
 
 def resource_name(line: str) -> str:
@@ -71,7 +104,7 @@ def split_lines(data: bytes) -> list:
 
 
 def check_file_line(number: int, line: str) -> None:
-    where = f"file.lst line {number} ({line!r})"
+    where = f"file.lst line {number} ({shown(line)})"
     if line == "":
         raise PayloadError(f"{where}: blank line; every line but the last must name a file")
     if line.endswith(" "):
@@ -84,8 +117,8 @@ def check_file_line(number: int, line: str) -> None:
         raise PayloadError(f"{where}: has a '..' component; files must stay inside the target folder")
     bad = sorted(set(line) & FORBIDDEN)
     if bad:
-        raise PayloadError(f"{where}: has characters Windows file names cannot hold: {bad!r}"
-                           " (folders are separated by '\\')")
+        raise PayloadError(f"{where}: has characters Windows file names cannot hold:"
+                           f" {', '.join(shown(c) for c in bad)} (folders are separated by '\\')")
     if line.endswith("\\") or "\\\\" in line or any(p in ("", ".") for p in line.split("\\")):
         raise PayloadError(f"{where}: has an empty or '.' path component")
     if len(line) > MAX_LINE:
@@ -105,30 +138,58 @@ def program_rcdata_names(rc_files: list) -> list:
     return names
 
 
-def read_payload(payload_dir: str, replacements: dict = None, own_names: list = ()) -> tuple:
+def read_payload(payload_dir: str, replacements: dict = None, own_names: list = (),
+                 program_files: bool = True) -> tuple:
     """Checks the manifest and returns (manifest path, version, [(resource name, file path, line)]).
     replacements maps manifest lines (any letter case) to the files embedded in their place;
-    own_names are the program's own named RCDATA resources, which the payload must leave alone."""
+    own_names are the program's own named RCDATA resources, which the payload must leave alone;
+    program_files requires the files the setup program itself needs (PROGRAM_FILES)."""
     replaced = {resource_name(line): path for line, path in (replacements or {}).items()}
     manifest_path = os.path.join(payload_dir, MANIFEST)
     if not os.path.isfile(manifest_path):
         raise PayloadError(f"{manifest_path}: no manifest in the payload folder")
     with open(manifest_path, "rb") as f:
         data = f.read()
+    for mark, encoding in BYTE_ORDER_MARKS:
+        if data.startswith(mark):
+            raise PayloadError(f"file.lst line 1: begins with a {encoding} byte-order mark"
+                               f" ({' '.join(f'{b:02X}' for b in mark)}), which the setup program would take for"
+                               " part of the first name; save the manifest as plain text without one")
     if b"\0" in data:
         raise PayloadError("file.lst: holds a zero byte; the setup program would ignore everything after it")
-    try:
-        lines = split_lines(data)
-    except UnicodeDecodeError as e:
-        raise PayloadError(f"file.lst: not Windows-1250 text ({e})")
-    if not lines:
+    raw_lines = re.split(rb"\r\n|\r|\n", data)
+    if raw_lines and raw_lines[-1] == b"":
+        raw_lines.pop()
+    if not raw_lines:
         raise PayloadError("file.lst: no version line; the manifest is empty")
+    if raw_lines[-1].strip() == b"" and raw_lines[:-1]:
+        last = max((i for i, raw in enumerate(raw_lines) if raw.strip()), default=None)
+        if last is not None:
+            text = raw_lines[last].decode(CODE_PAGE, errors="replace")
+            raise PayloadError(f"file.lst line {last + 2}: blank line after the last line with text, line {last + 1}"
+                               f" ({shown(text)}); the payload's version must be the manifest's last line")
+    for number, raw in enumerate(raw_lines, start=1):
+        high = [b for b in raw if b > 127]
+        if high:
+            try:
+                as_utf8 = f"; read as UTF-8 it is '{raw.decode('utf-8')}'"
+            except UnicodeDecodeError:
+                as_utf8 = ""
+            line = raw.decode(CODE_PAGE, errors="surrogateescape")
+            where = f"file.lst line {number} ({shown(line)}): has a byte above 127 (0x{high[0]:02X}){as_utf8}."
+            if number == len(raw_lines):
+                raise PayloadError(f"{where} The setup program shows the version in the system code page, where"
+                                   " such a byte is another letter on a Windows of another language: write it in ASCII")
+            raise PayloadError(f"{where} The installed application opens its files in the system code page, so on"
+                               " a Windows of another language this name is another name or none: shipped names"
+                               " are ASCII")
+    lines = split_lines(data)
 
     version, file_lines = lines[-1], lines[:-1]
     if len(file_lines) > MAX_FILES:
         raise PayloadError(f"file.lst line {MAX_FILES + 1}: more than {MAX_FILES} file lines")
     if version.strip() == "" or os.path.isfile(os.path.join(payload_dir, *version.split("\\"))):
-        raise PayloadError(f"file.lst line {len(lines)} ({version!r}): no version line; the last line"
+        raise PayloadError(f"file.lst line {len(lines)} ({shown(version)}): no version line; the last line"
                            " must be the payload's version, not a file")
 
     entries = {resource_name(MANIFEST): (0, MANIFEST, manifest_path)}
@@ -140,30 +201,37 @@ def read_payload(payload_dir: str, replacements: dict = None, own_names: list = 
         check_file_line(number, line)
         name = resource_name(line)
         if name.startswith("#"):
-            raise PayloadError(f"file.lst line {number} ({line!r}): begins with '#', which makes Windows look its"
+            raise PayloadError(f"file.lst line {number} ({shown(line)}): begins with '#', which makes Windows look its"
                                " resource up by a number, not by its name")
         path = os.path.join(payload_dir, *line.split("\\"))
         if name in entries:
             first_number, first_line, _ = entries[name]
             if first_number == 0 and line.lower() == MANIFEST:
                 if line != MANIFEST:
-                    raise PayloadError(f"file.lst line {number} ({line!r}): lists the manifest in another case;"
+                    raise PayloadError(f"file.lst line {number} ({shown(line)}): lists the manifest in another case;"
                                        f" write it {MANIFEST!r}, as the build embeds and the installation deletes it")
                 continue  # the manifest lists itself: it is already embedded
             if first_number < 0:
-                raise PayloadError(f"file.lst line {number} ({line!r}): its resource name {name} is the setup"
+                raise PayloadError(f"file.lst line {number} ({shown(line)}): its resource name {name} is the setup"
                                    " program's own resource; rename the file")
-            where = f"line {first_number} ({first_line!r})" if first_number else "the manifest itself"
-            raise PayloadError(f"file.lst line {number} ({line!r}): its resource name {name} is"
+            where = f"line {first_number} ({shown(first_line)})" if first_number else "the manifest itself"
+            raise PayloadError(f"file.lst line {number} ({shown(line)}): its resource name {name} is"
                                f" already taken by {where}")
         if name in replaced:
             path = replaced.pop(name)
         elif not os.path.isfile(path):
-            raise PayloadError(f"file.lst line {number} ({line!r}): no such file in {payload_dir}")
+            raise PayloadError(f"file.lst line {number} ({shown(line)}): no such file in {payload_dir}")
         entries[name] = (number, line, path)
         ordered.append((name, path, line))
     if replaced:
         raise PayloadError(f"file.lst lists no file for the replacement of {sorted(replaced)}")
+    if program_files:
+        listed = {line.lower() for _, _, line in ordered}
+        missing = [f"{name} ({why})" for name, why in PROGRAM_FILES if name.lower() not in listed]
+        if missing:
+            raise PayloadError("file.lst lists no " + "; no ".join(missing) + ". Without the renamed files every"
+                               " English installation ends in \"Setup failed.\", without the program its shortcuts"
+                               " start nothing: list each in the target folder itself, on a line of its own name")
     named = len(ordered) + len(own_names)
     if named > MAX_NAMES:
         own = f" and the program's own {len(own_names)} ({', '.join(sorted(own_names))})" if own_names else ""
@@ -258,10 +326,10 @@ def write_checksums(out_dir: str) -> None:
     os.replace(target + ".new", target)
 
 
-def main(payload_dir: str, out_dir: str, replacements: dict, program_rc: list) -> None:
+def main(payload_dir: str, out_dir: str, replacements: dict, program_rc: list, program_files: bool = True) -> None:
     payload_dir = os.path.abspath(payload_dir)
     own_names = program_rcdata_names(program_rc)
-    _, version, ordered = read_payload(payload_dir, replacements, own_names)
+    _, version, ordered = read_payload(payload_dir, replacements, own_names, program_files)
     check_payload_size(ordered)
 
     stage = os.path.join(out_dir, "stage")
@@ -286,7 +354,7 @@ def main(payload_dir: str, out_dir: str, replacements: dict, program_rc: list) -
               f"#define PAYLOAD_VERSION_TEXT {rc_string(version)}",
               f"#define PAYLOAD_VERSION_NUMBERS {version_numbers(version)}"]
     write_if_changed(os.path.join(out_dir, "payload_version.h"), "\n".join(header) + "\n", CODE_PAGE)
-    own = [path for _, path, _ in ordered if path.startswith(payload_dir + os.sep)]
+    own = [f"{index:05d}" for index, (_, path, _) in enumerate(ordered) if path.startswith(payload_dir + os.sep)]
     write_if_changed(os.path.join(out_dir, "payload_deps.txt"), "".join(p + "\n" for p in own))
     names = sorted([name for name, _, _ in ordered] + own_names)
     write_if_changed(os.path.join(out_dir, "rcdata_names.txt"), "".join(n + "\n" for n in names), CODE_PAGE)
@@ -294,10 +362,12 @@ def main(payload_dir: str, out_dir: str, replacements: dict, program_rc: list) -
 
 
 def parse_arguments(argv: list) -> tuple:
-    replacements, program_rc, rest = {}, [], []
+    replacements, program_rc, rest, program_files = {}, [], [], True
     while argv:
         arg = argv.pop(0)
-        if arg == "--replace" and argv and "=" in argv[0]:
+        if arg == "--no-program-files":
+            program_files = False
+        elif arg == "--replace" and argv and "=" in argv[0]:
             line, path = argv.pop(0).split("=", 1)
             replacements[line] = path
         elif arg == "--program-rc" and argv:
@@ -306,15 +376,15 @@ def parse_arguments(argv: list) -> tuple:
             rest.append(arg)
     if len(rest) != 2:
         sys.exit(__doc__)
-    return rest[0], rest[1], replacements, program_rc
+    return rest[0], rest[1], replacements, program_rc, program_files
 
 
 if __name__ == "__main__":
     if sys.argv[1:2] == ["--checksums"] and len(sys.argv) == 3:
         write_checksums(sys.argv[2])
         sys.exit(0)
-    payload, out, replace, rc_files = parse_arguments(sys.argv[1:])
+    payload, out, replace, rc_files, needs_program_files = parse_arguments(sys.argv[1:])
     try:
-        main(payload, out, replace, rc_files)
+        main(payload, out, replace, rc_files, needs_program_files)
     except PayloadError as e:
         sys.exit(f"payload error: {e}")

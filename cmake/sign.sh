@@ -13,8 +13,17 @@
 #
 # A setup that could not be signed is removed, so a release build never leaves an unsigned
 # _setup.exe that looks finished; the next build links it again and tries again.
+#
+# sign.sh --check EXE PFX: what can be known before the build compiles anything: the password
+# is set, not empty, and opens PFX (openssl reads it from the same kind of pipe). The build runs
+# it first; a refusal removes EXE, the last good setup, as a failed signing does.
 set -euo pipefail
-exe=$1 pfx=$2 osslsigncode=$3 source_dir=$4 timestamp_url=${5:-}
+check=
+if [ "${1:-}" = --check ]; then
+  check=1
+  shift
+fi
+exe=$1 pfx=$2 osslsigncode=${3:-} source_dir=${4:-} timestamp_url=${5:-}
 
 fail() {
   echo "sign: $*" >&2
@@ -26,6 +35,15 @@ fail() {
 # osslsigncode would only fail later, reading the pipe, without naming the setting.
 [ -n "$T42_SIGN_PASSWORD" ] || fail "T42_SIGN_PASSWORD is empty; it holds the password of $pfx"
 [ -r "$pfx" ] || fail "cannot read the certificate $pfx (T42_SIGN_PFX)"
+if [ -n "$check" ]; then
+  # OpenSSL 3 reads certificates made with the old RC2 cipher only with its legacy provider.
+  for legacy in "" -legacy; do
+    if openssl pkcs12 -in "$pfx" -noout $legacy -passin fd:3 3< <(printf '%s' "$T42_SIGN_PASSWORD") 2>/dev/null; then
+      exit 0
+    fi
+  done
+  fail "T42_SIGN_PASSWORD does not open $pfx (a wrong password, or no PKCS#12 file)"
+fi
 
 options=(sign -pkcs12 "$pfx" -readpass /dev/fd/3 -h sha256 -n "TEKON42 setup")
 if [ -n "$timestamp_url" ]; then

@@ -19,8 +19,21 @@ else
   echo "run: $route; showing a 64-bit build of the same sources instead"
   toolchain=x86_64-mingw build="$PWD/build/run-win64"
 fi
-cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="cmake/toolchain-$toolchain.cmake" -DT42_TESTS=ON >/dev/null
-cmake --build "$build" -j"$(nproc)" --target _setup walkthrough keepalive
+# The tree holds only what this starts (the setup program, the walkthrough and the program that
+# keeps the desktop up), not the tests and their generated payloads. It is configured once; after
+# that the build configures it again itself when a build file changes.
+if ! grep -qs '^T42_RUN:BOOL=ON$' "$build/CMakeCache.txt" || ! grep -qs '^T42_TESTS:BOOL=OFF$' "$build/CMakeCache.txt"
+then
+  echo "run: configuring $build (the setup program and the walkthrough; no tests)"
+  cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="cmake/toolchain-$toolchain.cmake" -DT42_TESTS=OFF -DT42_RUN=ON \
+    >/dev/null
+fi
+echo "run: building _setup.exe and the walkthrough in $build (log: $build/run-build.log)"
+if ! cmake --build "$build" -j"$(nproc)" --target _setup walkthrough keepalive >"$build/run-build.log" 2>&1; then
+  cat "$build/run-build.log" >&2
+  echo "run: the build failed" >&2
+  exit 1
+fi
 bed="$build/testbed"
 winpath() { echo "Z:${1//\//\\}"; }
 

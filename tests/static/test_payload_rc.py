@@ -3,6 +3,7 @@
 offending line, and turns a good payload into a resource script; one bad payload is also run
 through a real CMake configure, to show that the build itself stops."""
 import os
+import re
 import struct
 import subprocess
 import sys
@@ -18,6 +19,9 @@ GENERATOR = os.path.join(SOURCE, "cmake", "payload_rc.py")
 PROGRAM_RC = [os.path.join(SOURCE, *path.split("/"))
               for path in ("setup/_setup.rc", "forms/art/art.rc", "forms/licence/licence.rc")]
 PROGRAM_OPTIONS = [option for rc in PROGRAM_RC for option in ("--program-rc", rc)]
+# The payloads here are a file or two: the cases of the files the setup program needs are in
+# ProgramFiles, and every other case leaves that rule out.
+ANY_FILES = "--no-program-files"
 
 
 def make_payload(folder, manifest, files=("a.txt", "b.txt")):
@@ -33,7 +37,7 @@ def make_payload(folder, manifest, files=("a.txt", "b.txt")):
 def run_generator(manifest, files=("a.txt", "b.txt"), options=()):
     with tempfile.TemporaryDirectory() as payload, tempfile.TemporaryDirectory() as out:
         make_payload(payload, manifest, files)
-        done = subprocess.run([sys.executable, GENERATOR, *PROGRAM_OPTIONS, *options, payload, out],
+        done = subprocess.run([sys.executable, GENERATOR, *PROGRAM_OPTIONS, ANY_FILES, *options, payload, out],
                               capture_output=True, text=True)
         rc = ""
         if done.returncode == 0:
@@ -73,6 +77,31 @@ class Refusals(unittest.TestCase):
          ["line 1", "LICENCE_PL", "program's own"]),
         ("the manifest listed in another case", b"a.txt\r\nFILE.LST\r\n1.0\r\n", ("a.txt",),
          ["line 2", "'FILE.LST'", "another case"]),
+        # Names beyond ASCII: the installed single-byte application opens its files in the system
+        # code page, and the resource lookup converts through it too.
+        ("a Polish name in UTF-8", "a.txt\r\nzażółć.txt\r\n1.0\r\n".encode("utf-8"), ("a.txt",),
+         ["line 2", "'za<C5><BC><C3><B3><C5><82><C4><87>.txt'", "byte above 127 (0xC5)",
+          "read as UTF-8 it is 'zażółć.txt'",
+          "system code page", "shipped names are ASCII"]),
+        ("a Polish name in Windows-1250", "dane\\zażółć.txt\r\n1.0\r\n".encode("cp1250"),
+         ("dane\\zażółć.txt",), ["line 1", "'dane\\za<BF><F3><B3><E6>.txt'", "byte above 127 (0xBF)",
+                                   "system code page", "ASCII"]),
+        ("a version beyond ASCII", "a.txt\r\nwersja 1.0 próbna\r\n".encode("cp1250"), ("a.txt",),
+         ["line 2", "'wersja 1.0 pr<F3>bna'", "byte above 127 (0xF3)", "shows the version in the system code page"]),
+        ("a byte Windows-1250 does not define", b"a.txt\r\nb\x81.txt\r\n1.0\r\n", ("a.txt",),
+         ["line 2", "'b<81>.txt'", "byte above 127 (0x81)"]),
+        ("a UTF-8 byte-order mark", b"\xef\xbb\xbfa.txt\r\n1.0\r\n", ("a.txt",),
+         ["line 1", "UTF-8 byte-order mark", "EF BB BF"]),
+        ("a UTF-16 byte-order mark", "a.txt\r\n1.0\r\n".encode("utf-16"), ("a.txt",),
+         ["line 1", "UTF-16 byte-order mark", "FF FE"]),
+        ("a blank line after the version", b"a.txt\r\n1.0\r\n\r\n", ("a.txt",),
+         ["line 3", "blank line after", "line 2 ('1.0')", "version must be the manifest's last line"]),
+        ("blank lines after the version", b"a.txt\r\n1.0\r\n\r\n \r\n", ("a.txt",),
+         ["line 3", "line 2 ('1.0')", "last line"]),
+        # Backslashes as written, not doubled.
+        ("a .. component, shown as written", b"a.txt\r\nsub\\..\\b c.txt\r\n1.0\r\n", ("a.txt",),
+         ["line 2 ('sub\\..\\b c.txt')", "'..'"]),
+        ("a tab", b"a.txt\r\nb\tc.txt\r\n1.0\r\n", ("a.txt",), ["line 2 ('b<09>c.txt')", "'<09>'"]),
     ]
 
     def test_each_bad_payload_stops_the_build_naming_the_line(self):
@@ -82,6 +111,24 @@ class Refusals(unittest.TestCase):
                 self.assertNotEqual(code, 0, "refused")
                 for word in words:
                     self.assertIn(word, message)
+
+    def test_messages_show_backslashes_once(self):
+        code, message, _ = run_generator(b"a.txt\r\nsub\\..\\b c.txt\r\n1.0\r\n", ("a.txt",))
+        self.assertNotEqual(code, 0)
+        self.assertNotIn("\\\\", message)
+
+    def test_lf_and_cr_line_ends_give_what_cr_lf_gives(self):
+        # The setup program's loader splits at CR LF, CR or LF alike (tools/), so the build takes all three.
+        results = {}
+        for ending in ("\r\n", "\n", "\r"):
+            manifest = ending.join(["a.txt", "dane\\b.txt", "file.lst", "1.00.034"]).encode() + ending.encode()
+            code, message, rc = run_generator(manifest, ("a.txt", "dane\\b.txt"))
+            self.assertEqual(code, 0, message)
+            results[ending] = [line.split()[0] for line in rc.splitlines()
+                               if " RCDATA " in line and not line.startswith("//")]
+        self.assertEqual(results["\n"], results["\r\n"])
+        self.assertEqual(results["\r"], results["\r\n"])
+        self.assertEqual(results["\r\n"], ['"FILE_LST"', '"A_TXT"', '"DANE_B_TXT"', "1"])
 
     def test_a_payload_too_large_for_a_32_bit_process_is_refused_with_the_limit_and_its_size(self):
         limit = 1940 * 1024 * 1024  # measured under WoW64: bench/README.md
@@ -93,7 +140,8 @@ class Refusals(unittest.TestCase):
                 # Sparse: the build measures the files and never reads them.
                 with open(os.path.join(payload, "big.bin"), "wb") as f:
                     f.truncate(size - len(manifest))
-                done = subprocess.run([sys.executable, GENERATOR, payload, out], capture_output=True, text=True)
+                done = subprocess.run([sys.executable, GENERATOR, ANY_FILES, payload, out], capture_output=True,
+                                      text=True)
                 if refused:
                     self.assertNotEqual(done.returncode, 0)
                     self.assertIn(f"the payload is {size} bytes", done.stderr)
@@ -124,8 +172,8 @@ class Refusals(unittest.TestCase):
     def test_the_names_the_linked_program_must_hold_are_listed(self):
         with tempfile.TemporaryDirectory() as payload, tempfile.TemporaryDirectory() as out:
             make_payload(payload, b"b.txt\r\na.txt\r\nfile.lst\r\n1.0\r\n", ("a.txt", "b.txt"))
-            done = subprocess.run([sys.executable, GENERATOR, *PROGRAM_OPTIONS, payload, out], capture_output=True,
-                                  text=True)
+            done = subprocess.run([sys.executable, GENERATOR, *PROGRAM_OPTIONS, ANY_FILES, payload, out],
+                                  capture_output=True, text=True)
             self.assertEqual(done.returncode, 0, done.stderr)
             with open(os.path.join(out, "rcdata_names.txt")) as f:
                 self.assertEqual(f.read().splitlines(), ["A_TXT", "B_TXT", "FILE_LST", "LICENCE_EN", "LICENCE_PL"])
@@ -154,6 +202,131 @@ class Refusals(unittest.TestCase):
             self.assertIn("line 2 ('missing.txt'): no such file", done.stderr)
 
 
+# The files the setup program itself needs, as a manifest lists them in the shipped payload.
+PROGRAM_FILES = ["tekon42.e", "kp2v4.wze", "Kp3v4.wze", "kp3v5.wze", "kp3v6.wze", "kp1v1.wze", "KR8.wze", "tekon42.exe"]
+# ... and what each message must say needs it.
+NEEDED_FOR = ["renames it to tekon42.dll", "renames it to kp2v4.wzr", "renames it to kp3v4.wzr",
+              "renames it to kp3v5.wzr", "renames it to kp3v6.wzr", "renames it to kp1v1.wzr", "renames it to KR8.wzr",
+              "shortcuts start it"]
+
+
+def manifest_of(lines, version="1.0"):
+    return "".join(line + "\r\n" for line in lines).encode("cp1250") + version.encode() + b"\r\n"
+
+
+class ProgramFiles(unittest.TestCase):
+    """A setup's payload must hold the files its English rules rename and its shortcuts start:
+    without one, every English installation ends in "Setup failed." after installing all."""
+
+    def run_setup_payload(self, lines):
+        with tempfile.TemporaryDirectory() as payload, tempfile.TemporaryDirectory() as out:
+            make_payload(payload, manifest_of(lines), [line for line in lines if line != "file.lst"])
+            done = subprocess.run([sys.executable, GENERATOR, *PROGRAM_OPTIONS, payload, out], capture_output=True,
+                                  text=True)
+            return done.returncode, done.stderr
+
+    def test_a_payload_holding_them_builds_whatever_their_letter_case(self):
+        for what, names in (("as shipped", PROGRAM_FILES), ("upper case", [n.upper() for n in PROGRAM_FILES])):
+            with self.subTest(what):
+                code, message = self.run_setup_payload(["a.txt"] + names + ["file.lst"])
+                self.assertEqual(code, 0, message)
+
+    def test_each_missing_one_is_named_with_what_needs_it(self):
+        for missing, why in zip(PROGRAM_FILES, NEEDED_FOR):
+            with self.subTest(missing):
+                code, message = self.run_setup_payload(["a.txt"] + [n for n in PROGRAM_FILES if n != missing])
+                self.assertNotEqual(code, 0)
+                self.assertRegex(message, rf"(?i)no {missing} \(")
+                self.assertIn(why, message)
+                self.assertEqual(message.count(" no "), 1, "only the missing one is named")
+
+    def test_all_missing_are_named_at_once(self):
+        code, message = self.run_setup_payload(["a.txt"])
+        self.assertNotEqual(code, 0)
+        for name, why in zip(PROGRAM_FILES, NEEDED_FOR):
+            self.assertRegex(message, rf"(?i)no {name} \(")
+            self.assertIn(why, message)
+        self.assertIn('"Setup failed."', message)
+
+    def test_one_in_a_sub_folder_is_not_the_one_in_the_target_folder(self):
+        code, message = self.run_setup_payload([n if n != "KR8.wze" else "dane\\KR8.wze" for n in PROGRAM_FILES])
+        self.assertNotEqual(code, 0)
+        self.assertRegex(message, r"(?i)no KR8\.wze \(")
+
+    def test_the_list_is_the_one_the_program_uses(self):
+        # The build's list of needed files against the language rules and the shortcuts as the
+        # program's sources spell them: a rule added there without a line here would go unchecked.
+        sys.path.insert(0, os.path.dirname(GENERATOR))
+        import payload_rc
+        with open(os.path.join(SOURCE, "tools", "LanguageVariant.cpp")) as f:
+            rules = f.read()
+        renames = re.search(r"kEnglishRenames\[\] = \{(.*?)\};", rules, re.S).group(1)
+        renamed = re.findall(r'\{"\\\\([^"]+)",\s*"\\\\([^"]+)"\}', renames)
+        self.assertEqual(len(renamed), 7, renames)
+        with open(os.path.join(SOURCE, "forms", "Unit3Shortcuts.cpp")) as f:
+            started = set(re.findall(r'CreateShortcut\(\w+->Target \+ "\\\\([^"]+)"', f.read()))
+        self.assertEqual(len(started), 1, started)
+        wanted = [(old.lower(), f"renames it to {new}") for old, new in renamed]
+        wanted += [(name.lower(), "shortcuts start it") for name in started]
+        built = [(name.lower(), why) for name, why in payload_rc.PROGRAM_FILES]
+        self.assertEqual(len(built), len(wanted))
+        for (name, why), (built_name, built_why) in zip(wanted, built):
+            self.assertEqual(built_name, name)
+            self.assertIn(why, built_why)
+
+    def test_the_committed_payload_holds_them(self):
+        with open(os.path.join(SOURCE, "payload", "file.lst"), "rb") as f:
+            listed = {line.lower() for line in f.read().decode("cp1250").split("\r\n")}
+        for name in PROGRAM_FILES:
+            self.assertIn(name.lower(), listed)
+
+
+class CMakeReading(unittest.TestCase):
+    """cmake/Payload.cmake with a payload whose names CMake's lists would split (';') or join
+    ('['): configure, build, and a changed file embedded again."""
+
+    def test_names_with_list_characters_build_and_are_followed(self):
+        names = ["a;b.txt", "c[d.txt", "dane\\e].txt", "f g.txt"] + PROGRAM_FILES
+        with tempfile.TemporaryDirectory() as work:
+            payload, project, build = (os.path.join(work, d) for d in ("payload", "project", "build"))
+            os.makedirs(payload)
+            make_payload(payload, manifest_of(names + ["file.lst"]), names)
+            os.makedirs(project)
+            os.symlink(os.path.join(SOURCE, "cmake"), os.path.join(project, "cmake"))
+            with open(os.path.join(project, "CMakeLists.txt"), "w") as f:
+                f.write(f"""cmake_minimum_required(VERSION 3.25)
+project(payload_only C RC)
+set(PYTHON3 "{sys.executable}")
+include(cmake/Payload.cmake)
+set(T42_PROGRAM_RC)
+t42_payload(embedded [[{payload}]])
+""")
+            toolchain = os.path.join(SOURCE, "cmake", "toolchain-i686-mingw.cmake")
+            done = subprocess.run(["cmake", "-S", project, "-B", build, f"-DCMAKE_TOOLCHAIN_FILE={toolchain}"],
+                                  capture_output=True, text=True)
+            self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+            table = os.path.join(build, "embedded", "checksums.bin")
+
+            def build_and_read():
+                done = subprocess.run(["cmake", "--build", build, "-j2"], capture_output=True, text=True)
+                self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+                with open(table, "rb") as f:
+                    return done.stdout, f.read()
+
+            _, first = build_and_read()
+            for number, name in enumerate(names[:3], start=1):
+                with self.subTest(name):
+                    with open(os.path.join(payload, *name.split("\\")), "ab") as f:
+                        f.write(b" changed")
+                    output, table_now = build_and_read()
+                    self.assertIn("Checksums of the payload embedded", output, "a change to the file is followed")
+                    sys.path.insert(0, os.path.dirname(GENERATOR))
+                    import payload_rc
+                    self.assertNotEqual(payload_rc.parse_checksum_table(table_now)[number],
+                                        payload_rc.parse_checksum_table(first)[number])
+                    first = table_now
+
+
 class Checksums(unittest.TestCase):
     """The checksum table made at build time: the manifest first, then the file of each manifest
     line in order (the manifest again where it lists itself), each as size and zlib's CRC-32."""
@@ -165,7 +338,7 @@ class Checksums(unittest.TestCase):
         files = ("a.txt", "b.txt", "dane\\KP3 - c.txt")
         with tempfile.TemporaryDirectory() as payload, tempfile.TemporaryDirectory() as out:
             make_payload(payload, manifest, files)
-            for arguments in ([payload, out], ["--checksums", out]):
+            for arguments in ([ANY_FILES, payload, out], ["--checksums", out]):
                 done = subprocess.run([sys.executable, GENERATOR, *arguments], capture_output=True, text=True)
                 self.assertEqual(done.returncode, 0, done.stderr)
             with open(os.path.join(out, "checksums.bin"), "rb") as f:
@@ -187,7 +360,8 @@ class Replacements(unittest.TestCase):
         with tempfile.TemporaryDirectory() as payload, tempfile.TemporaryDirectory() as out:
             make_payload(payload, b"a.txt\r\ndane\\App.EXE\r\nfile.lst\r\n1.0\r\n", ("a.txt",))
             built = os.path.join(out, "built", "app.exe")
-            done = subprocess.run([sys.executable, GENERATOR, "--replace", f"dane\\app.exe={built}", payload, out],
+            done = subprocess.run([sys.executable, GENERATOR, ANY_FILES, "--replace", f"dane\\app.exe={built}", payload,
+                                   out],
                                   capture_output=True, text=True)
             self.assertEqual(done.returncode, 0, done.stderr)
             os.makedirs(os.path.dirname(built))
