@@ -7,6 +7,7 @@
 #include "tools/Config.h"
 #include "tools/Manifest.h"
 #include "tools/System.h"
+#include "tools/TargetPath.h"
 #include "ui/Application.h"
 
 const wchar_t kRunningSetupName[] = L"Vemar TEKON42 setup";
@@ -90,9 +91,11 @@ void TForm2::FormCreate() {
     std::wstring folder = exe.substr(0, exe.find_last_of(L"\\:") + 1);
 
     TSetupConfig config = ReadSetupConfig(folder);
-    Edit1.SetText(config.path);
+    // A relative folder means one beside the setup: the working folder of an elevated program is
+    // not the one its user started it from.
+    Edit1.SetText(AgainstFolder(config.path, folder));
     RegFile = config.regFile;
-    if (Edit1.TextA().empty()) {
+    if (Edit1.Text().empty()) {
         Edit1.SetTextA(GetProgramFilesDir() + "\\Vemar\\Tekon42");
     }
     SetText(FileNameWithoutExt(exe));

@@ -40,8 +40,9 @@ std::string StartFolder(const std::string& target) {
 }  // namespace
 
 void TForm2::Button1Click() {
-    std::string folder = StartFolder(Edit1.TextA());
+    std::string folder = StartFolder(Edit1.TextA().value_or(""));
     SavedWorkingDirectory saved;
     SetCurrentDirectoryA(folder.c_str());  // where it fails, the dialog opens on the working directory
-    if (SelectDirectory(folder, true, true, true, 0)) Edit1.SetTextA(folder);
+    auto refuse = [this](HWND dialog, const std::wstring& name) { RefuseFolder(dialog, name, RG1.ItemIndex()); };
+    if (SelectDirectory(folder, true, true, true, 0, refuse)) Edit1.SetTextA(folder);
 }
