@@ -11,6 +11,7 @@
 #include "InstallSupport.h"
 #include "SetupRun.h"
 #include "forms/ControlIds.h"
+#include "ui/FolderDialog.h"
 
 namespace {
 
@@ -169,5 +170,88 @@ TEST_P(ExactTarget, EnglishInstallationComesUpInEnglish) {
 
 INSTANTIATE_TEST_SUITE_P(Folders, ExactTarget, ::testing::ValuesIn(kTargetCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+using setuprun::SetupRun;
+
+std::wstring ListItem(HWND list, int index) {
+    LRESULT length = SendMessageW(list, LB_GETTEXTLEN, index, 0);
+    if (length < 0) return L"";
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    length = SendMessageW(list, LB_GETTEXT, index, reinterpret_cast<LPARAM>(text.data()));
+    text.resize(length < 0 ? 0 : static_cast<size_t>(length));
+    return text;
+}
+
+int FindItem(HWND list, const std::wstring& text) {
+    LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+    for (int index = 0; index < count; ++index) {
+        if (ListItem(list, index) == text) return index;
+    }
+    return -1;
+}
+
+// The folder dialog refuses a name that the system code page cannot hold, whether typed into its
+// field or opened in its list, with the box of the main window's language; it stays open, makes
+// nothing, and the target stays as it was.
+class FolderDialogRefusal : public ::testing::TestWithParam<int> {};
+
+TEST_P(FolderDialogRefusal, RefusesTheNameInTheFieldAndInTheList) {
+    const int language = GetParam();
+    SetupRun run("refusal");
+    driver::TempDir base("refusal-base");
+    const std::wstring wideBase = driver::Widen(base.Path());
+    const std::wstring listed = wideBase + L"\\" + RefusedName();
+    ASSERT_TRUE(CreateDirectoryW(listed.c_str(), nullptr));
+    ASSERT_TRUE(run.Start("[T42setup]\r\npath=" + base.Path() + "\r\n"));
+    run.ChooseLanguage(language);
+    driver::Click(run[IDC_BUTTON1]);
+    HWND dialog = driver::WaitDialog(run.Process(), L"#32770", L"Wybierz folder");
+    ASSERT_NE(dialog, nullptr);
+    HWND field = driver::Control(dialog, IDC_FD_NAME);
+    HWND folders = driver::Control(dialog, IDC_FD_FOLDERS);
+
+    auto expectRefusal = [&](const std::wstring& folder) {
+        HWND box = driver::WaitDialog(run.Process(), L"#32770", L"Błąd");
+        ASSERT_NE(box, nullptr) << "the box of a refused folder";
+        EXPECT_EQ(GetWindow(box, GW_OWNER), dialog) << "over the folder dialog";
+        std::wstring expected = kUnusableFirst[language] + folder + kUnusableSecond[language];
+        EXPECT_NE(driver::ControlByText(box, L"Static", expected), nullptr);
+        driver::Click(driver::Control(box, IDOK));
+        ASSERT_TRUE(driver::WaitGone(box));
+        driver::Wait(run.Process());
+        EXPECT_TRUE(driver::Visible(dialog)) << "the dialog stays open";
+        EXPECT_EQ(driver::WaitDialog(run.Process(), L"#32770", L"Potwierdź", 0), nullptr)
+            << "no question whether to create it";
+    };
+
+    // The list shows the folder by its real name; opening it is refused.
+    int item = FindItem(folders, RefusedName());
+    ASSERT_GE(item, 0) << "the folder is listed by its name";
+    SendMessageW(folders, LB_SETCURSEL, item, 0);
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_FD_FOLDERS, LBN_DBLCLK), reinterpret_cast<LPARAM>(folders));
+    expectRefusal(listed);
+    EXPECT_EQ(driver::Text(field), wideBase) << "the dialog still shows the folder it showed";
+
+    // A new folder of that name, typed: refused before the question, nothing is made.
+    const std::wstring typed = wideBase + L"\\nowy\\" + RefusedName();
+    SendMessageW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(typed.c_str()));
+    driver::Click(driver::Control(dialog, IDOK));
+    expectRefusal(typed);
+    EXPECT_EQ(driver::Text(field), typed);
+    EXPECT_FALSE(WideDirExists(wideBase + L"\\nowy"));
+
+    driver::Click(driver::Control(dialog, IDCANCEL));
+    ASSERT_TRUE(driver::WaitGone(dialog));
+    driver::Wait(run.Process());
+    EXPECT_EQ(driver::Text(run[IDC_EDIT1]), wideBase);
+    EXPECT_FALSE(WideDirExists(wideBase + L"\\nowy"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, FolderDialogRefusal, ::testing::Values(0, 1),
+                         [](const auto& info) { return info.param == 0 ? "Polish" : "English"; });
 
 }  // namespace
