@@ -255,3 +255,54 @@ INSTANTIATE_TEST_SUITE_P(Languages, FolderDialogRefusal, ::testing::Values(0, 1)
                          [](const auto& info) { return info.param == 0 ? "Polish" : "English"; });
 
 }  // namespace
+
+namespace {
+
+using setuprun::SetupRun;
+
+// An English installation to the root of a drive, chosen in the folder dialog's tree: the
+// root keeps its one separator, and every name below it has one. The drive is mapped for this
+// suite alone (tests/support/mapped_drive.sh), so its root can be filled.
+TEST(DriveRootTarget, EnglishInstallationToARootComesUpInEnglish) {
+    const std::string drive = driver::Env("T42_MAPPED_DRIVE");
+    if (drive.empty()) GTEST_SKIP() << "run by the drive_root.* entries, which map a drive";
+    const std::string root = drive + "\\";
+    SetupRun run("drive-root");
+    driver::TempDir work("drive-root-work");
+    // The dialog opens on a folder of the drive; the first line of its tree is the drive's root.
+    // (Wine lists in the drive list only the drives its mount manager made.)
+    const std::string start = root + "start";
+    ASSERT_TRUE(CreateDirectoryA(start.c_str(), nullptr));
+    ASSERT_TRUE(run.Start("[T42setup]\r\npath=" + start + "\r\n"));
+    run.ChooseLanguage(1);
+
+    driver::Click(run[IDC_BUTTON1]);
+    HWND dialog = driver::WaitDialog(run.Process(), L"#32770", L"Wybierz folder");
+    ASSERT_NE(dialog, nullptr);
+    HWND folders = driver::Control(dialog, IDC_FD_FOLDERS);
+    SendMessageW(folders, LB_SETCURSEL, 0, 0);
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_FD_FOLDERS, LBN_DBLCLK), reinterpret_cast<LPARAM>(folders));
+    HWND field = driver::Control(dialog, IDC_FD_NAME);
+    ASSERT_TRUE(driver::WaitFor([&] {
+        return _wcsicmp(driver::Text(field).c_str(), driver::Widen(root).c_str()) == 0;
+    })) << driver::Narrow(driver::Text(field));
+    driver::Click(driver::Control(dialog, IDOK));
+    ASSERT_TRUE(driver::WaitGone(dialog)) << "a root exists: no question";
+    driver::Wait(run.Process());
+    const std::string chosen = driver::Narrow(driver::Text(run[IDC_EDIT1]));
+    ASSERT_EQ(_stricmp(chosen.c_str(), root.c_str()), 0) << chosen;
+
+    ASSERT_TRUE(NextAndAccept(run, 1));
+    HWND shortcuts = run.WaitShortcutDialog();
+    ASSERT_NE(shortcuts, nullptr) << "the shortcut dialog follows a successful installation";
+    ASSERT_TRUE(run.DeclineShortcuts(shortcuts));
+    EXPECT_EQ(driver::Narrow(driver::Text(run[IDC_EDIT1])), chosen) << "a root keeps its separator";
+    EXPECT_TRUE(driver::FileExists(chosen + "tekon42.dll"));
+    EXPECT_EQ(install::ReadUserString(install::kLocalesKey, chosen + "tekon42.exe").value_or("<none>"), "DLL");
+    EXPECT_FALSE(install::ReadUserString(install::kLocalesKey, chosen + "\\tekon42.exe").has_value());
+    EXPECT_EQ(InstalledLanguage(chosen, work / "language.txt"), "en");
+    install::DeleteUserValue(install::kLocalesKey, chosen + "tekon42.exe");
+    install::DeleteUserValue(install::kLocalesKey, chosen + "\\tekon42.exe");
+}
+
+}  // namespace
