@@ -57,6 +57,7 @@ void TForm2::Build() {
     Button1.Create(GroupBox1, IDC_BUTTON1, {200, 13, 78, 25}, L"Zmień...");
     Button1.OnClick = [this] { Button1Click(); };
     Edit1.Create(GroupBox1, IDC_EDIT1, {5, 16, 192, 21}, false);
+    Edit1.ShowEnd();  // the product's folder, at the end of the path
     Edit1.SetText(L"c:\\Program Files\\Vemar\\Tekon42");
     RG1.Create(Panel2, IDC_RG1, {1, 144, 289, 37}, L"Wersja językowa:", {L"Polska", L"English"}, 2, IDC_RG1_ITEM0);
     RG1.SetItemIndex(0);
@@ -81,6 +82,7 @@ void TForm2::CreateHiddenControls() {
     G1.SetFont(kGaugeFont);  // on the system's active-caption colour and button face
     BtnOK.Create(Panel5, IDC_BTNOK, {404, 8, 78, 26}, TBitBtnKind::OK, L"OK", nullptr, false);
     BtnOK.OnClick = [this] { BtnOKClick(); };
+    Edit1.AddTip();  // the whole target, where the field shows only its end
 }
 
 // The setup's own folder, t42.ini and the registry file go through the wide API: the system code
