@@ -33,8 +33,8 @@ std::optional<std::string> NarrowExact(const std::wstring& text) {
     std::string narrow(static_cast<size_t>(length), '\0');
     WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), wideLength, narrow.data(), length, nullptr,
                         &usedDefault);
-    // The way back must give the same text: a code page may hold a character only as another
-    // one's composed form, which the flag above does not report.
+    // Converted back it must give the same text, as Microsoft advises for names that are checked:
+    // the flag and the default character alone do not cover every code page.
     if (usedDefault || Widen(narrow) != text) return std::nullopt;
     return narrow;
 }

@@ -20,9 +20,19 @@ void TEdit::ShowEnd() {
     ScrollToEnd();
 }
 
+// The common controls are looked up at run time rather than imported: an imported DLL is loaded
+// before the program's first line has limited where DLLs are found, and it would then load the
+// DLLs it needs itself (uxtheme.dll) from beside the setup first. The manifest's activation
+// context gives the name the system's version 6; the windows' controls have loaded it already.
 void TEdit::AddTip() {
+    HMODULE controls = LoadLibraryW(L"comctl32.dll");
+    using InitControls = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
+    auto init =
+        controls
+            ? reinterpret_cast<InitControls>(reinterpret_cast<void*>(GetProcAddress(controls, "InitCommonControlsEx")))
+            : nullptr;
     INITCOMMONCONTROLSEX classes{sizeof(classes), ICC_BAR_CLASSES};  // the tooltip's class
-    InitCommonControlsEx(&classes);
+    if (!init || !init(&classes)) return;
     // Owned by the field's window, so it stays above it; shown also while that is not active.
     tip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
                            CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, Form()->Handle(), nullptr,
