@@ -7,6 +7,7 @@
 #include "tools/Config.h"
 #include "tools/Manifest.h"
 #include "tools/System.h"
+#include "tools/TargetPath.h"
 #include "ui/Application.h"
 
 const wchar_t kRunningSetupName[] = L"Vemar TEKON42 setup";
@@ -56,6 +57,7 @@ void TForm2::Build() {
     Button1.Create(GroupBox1, IDC_BUTTON1, {200, 13, 78, 25}, L"Zmień...");
     Button1.OnClick = [this] { Button1Click(); };
     Edit1.Create(GroupBox1, IDC_EDIT1, {5, 16, 192, 21}, false);
+    Edit1.ShowEnd();  // the product's folder, at the end of the path
     Edit1.SetText(L"c:\\Program Files\\Vemar\\Tekon42");
     RG1.Create(Panel2, IDC_RG1, {1, 144, 289, 37}, L"Wersja językowa:", {L"Polska", L"English"}, 2, IDC_RG1_ITEM0);
     RG1.SetItemIndex(0);
@@ -80,6 +82,7 @@ void TForm2::CreateHiddenControls() {
     G1.SetFont(kGaugeFont);  // on the system's active-caption colour and button face
     BtnOK.Create(Panel5, IDC_BTNOK, {404, 8, 78, 26}, TBitBtnKind::OK, L"OK", nullptr, false);
     BtnOK.OnClick = [this] { BtnOKClick(); };
+    Edit1.AddTip();  // the whole target, where the field shows only its end
 }
 
 // The setup's own folder, t42.ini and the registry file go through the wide API: the system code
@@ -90,9 +93,11 @@ void TForm2::FormCreate() {
     std::wstring folder = exe.substr(0, exe.find_last_of(L"\\:") + 1);
 
     TSetupConfig config = ReadSetupConfig(folder);
-    Edit1.SetText(config.path);
+    // A relative folder means one beside the setup: the working folder of an elevated program is
+    // not the one its user started it from.
+    Edit1.SetText(AgainstFolder(config.path, folder));
     RegFile = config.regFile;
-    if (Edit1.TextA().empty()) {
+    if (Edit1.Text().empty()) {
         Edit1.SetTextA(GetProgramFilesDir() + "\\Vemar\\Tekon42");
     }
     SetText(FileNameWithoutExt(exe));

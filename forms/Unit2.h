@@ -38,7 +38,8 @@ public:
 
     // The absolute path of the registry file that a successful installation imports, or "".
     std::wstring RegFile;
-    // The target folder as it stood when Next was pressed: the one installed to and linked.
+    // The target folder as it stood when Next was pressed, made canonical (see CanonicalFolder):
+    // the one installed to, named by the locale value and linked.
     std::string Target;
 
     // Makes the gauge and the OK button, which are hidden at start; before any input.
@@ -53,6 +54,8 @@ private:
     void RG1Click();
     void Button1Click();
     void BtnDalejClick();
+    bool TakeTarget(int language);
+    void RefuseFolder(HWND owner, const std::wstring& folder, int language);
     void ShowStatus(const wchar_t* line);
     void ImportRegistryFile();
     void BtnOKClick();

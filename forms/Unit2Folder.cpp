@@ -11,23 +11,24 @@
 namespace {
 
 // The folder dialog moves the process's working directory as the user moves; this puts it back
-// on every way out, also when creating the chosen folder throws.
+// on every way out, also when creating the chosen folder throws. Kept wide: the folder the setup
+// was started in may have a name that the system code page cannot hold.
 class SavedWorkingDirectory {
 public:
     SavedWorkingDirectory() {
-        DWORD size = GetCurrentDirectoryA(0, nullptr);
-        std::vector<char> buffer(size + 1);
-        DWORD length = GetCurrentDirectoryA(size + 1, buffer.data());
+        DWORD size = GetCurrentDirectoryW(0, nullptr);
+        std::vector<wchar_t> buffer(size + 1);
+        DWORD length = GetCurrentDirectoryW(size + 1, buffer.data());
         if (length > 0 && length <= size) saved_.assign(buffer.data(), length);
     }
     SavedWorkingDirectory(const SavedWorkingDirectory&) = delete;
     SavedWorkingDirectory& operator=(const SavedWorkingDirectory&) = delete;
     ~SavedWorkingDirectory() {
-        if (!saved_.empty()) SetCurrentDirectoryA(saved_.c_str());
+        if (!saved_.empty()) SetCurrentDirectoryW(saved_.c_str());
     }
 
 private:
-    std::string saved_;
+    std::wstring saved_;
 };
 
 // The target folder when it exists; else the root of the system drive; else "c:\".
@@ -40,8 +41,9 @@ std::string StartFolder(const std::string& target) {
 }  // namespace
 
 void TForm2::Button1Click() {
-    std::string folder = StartFolder(Edit1.TextA());
+    std::string folder = StartFolder(Edit1.TextA().value_or(""));
     SavedWorkingDirectory saved;
     SetCurrentDirectoryA(folder.c_str());  // where it fails, the dialog opens on the working directory
-    if (SelectDirectory(folder, true, true, true, 0)) Edit1.SetTextA(folder);
+    auto refuse = [this](HWND dialog, const std::wstring& name) { RefuseFolder(dialog, name, RG1.ItemIndex()); };
+    if (SelectDirectory(folder, true, true, true, 0, refuse)) Edit1.SetTextA(folder);
 }

@@ -9,6 +9,7 @@
 #include "tools/LanguageVariant.h"
 #include "tools/Regedit.h"
 #include "tools/System.h"
+#include "tools/TargetPath.h"
 #include "ui/Application.h"
 #include "ui/FolderDialog.h"
 #include "ui/MessageDialog.h"
@@ -18,6 +19,8 @@ namespace {
 struct TInstallTexts {
     const wchar_t* folderErrorFirst;
     const wchar_t* folderErrorSecond;
+    const wchar_t* unusableFolderFirst;
+    const wchar_t* unusableFolderSecond;
     const wchar_t* progress;
     const wchar_t* success;
     const wchar_t* copyFailed;      // -333
@@ -28,11 +31,13 @@ struct TInstallTexts {
 };
 
 const TInstallTexts kTexts[2] = {
-    {L"Nie udało się utworzyć katalogu: ", L". \rWybierz inny.", L"Kopiuje pliki do katalogu docelowego...",
-     L"Program zainstalowano pomyślnie.", L"Wystąpił błąd podczas kopiowania.", L"", L"",
-     L"Instalacja nie powiodła się.", L"Koniec"},
-    {L"Unable to create folder: ", L". \rChose another one.", L"Copy files to target folder...",
-     L"TEKON42 installed successfully.", L"Errors encountered during copying.",
+    {L"Nie udało się utworzyć katalogu: ", L". \rWybierz inny.",
+     L"Nazwa folderu zawiera znaki, których zainstalowany program nie może używać: ", L". \rWybierz inny.",
+     L"Kopiuje pliki do katalogu docelowego...", L"Program zainstalowano pomyślnie.",
+     L"Wystąpił błąd podczas kopiowania.", L"", L"", L"Instalacja nie powiodła się.", L"Koniec"},
+    {L"Unable to create folder: ", L". \rChose another one.",
+     L"The folder name contains characters that the installed program cannot use: ", L". \rChoose another one.",
+     L"Copy files to target folder...", L"TEKON42 installed successfully.", L"Errors encountered during copying.",
      L"Errors encountered during installing English language version.",
      L"Errors encountered during creating registry keys.", L"Setup failed.", L"Exit"},
 };
@@ -65,10 +70,7 @@ void TForm2::BtnDalejClick() {
     const TInstallTexts& texts = kTexts[language];
     if (!(language == 0 ? ShowLicence() : ShowLicenceE())) return;
 
-    // The folder as it stands at Next is the one installed to: the edit still answers messages
-    // sent to it while the files are written, and a text set then must not move the language
-    // rules or the links elsewhere.
-    Target = Edit1.TextA();
+    if (!TakeTarget(language)) return;
     BtnDalej.SetEnabled(false);
     RG1.SetEnabled(false);
     int installResult = kInstallExtractionFailed;
@@ -120,6 +122,32 @@ void TForm2::BtnDalejClick() {
         Button1.SetEnabled(false);
         BtnKoniec.SetText(texts.exit);
     }
+}
+
+// The folder as it stands at Next is the one installed to: the edit still answers messages sent
+// to it while the files are written, and a text set then must not move the language rules or
+// the links elsewhere. It is made canonical here, once, so the locale value is named as the
+// installed program's own path is, and Edit1 shows it so. A name that the system code page cannot
+// hold exactly is refused before anything is made: the files, the locale value and the links
+// are written in that code page, and would name another folder. False when refused; the user
+// can choose another folder, as after the folder error.
+bool TForm2::TakeTarget(int language) {
+    std::wstring folder = CanonicalFolder(Edit1.Text());
+    Edit1.SetText(folder);
+    std::optional<std::string> exact = NarrowExact(folder);
+    if (!exact) {
+        RefuseFolder(Handle(), folder, language);
+        return false;
+    }
+    Target = *exact;
+    return true;
+}
+
+// The box for a folder that the system code page cannot hold, over owner (the main window or the
+// folder dialog), in the language chosen.
+void TForm2::RefuseFolder(HWND owner, const std::wstring& folder, int language) {
+    const TInstallTexts& texts = kTexts[language == 1 ? 1 : 0];
+    ShowErrorDialog(owner, texts.unusableFolderFirst + folder + texts.unusableFolderSecond);
 }
 
 // Replaces the welcome text with four blank lines and one status line.

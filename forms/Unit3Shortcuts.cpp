@@ -4,12 +4,13 @@
 #include "forms/Unit2.h"
 #include "forms/Unit3.h"
 #include "tools/Shortcut.h"
+#include "tools/TargetPath.h"
 
 void TForm3::BitBtn1Click() {
     if (CheckBox1.Checked()) {
-        CreateShortcut(Form2->Target + "\\Tekon42.exe", " ", Form2->Target, "Vemar", true);
+        CreateShortcut(FileInFolder(Form2->Target, "Tekon42.exe"), " ", Form2->Target, "Vemar", true);
     }
     if (CheckBox2.Checked()) {
-        CreateShortcut(Form2->Target + "\\Tekon42.exe", " ", Form2->Target, "Vemar", false);
+        CreateShortcut(FileInFolder(Form2->Target, "Tekon42.exe"), " ", Form2->Target, "Vemar", false);
     }
 }

@@ -7,6 +7,7 @@
 #include "tools/Manifest.h"
 #include "tools/Scoped.h"
 #include "tools/StringList.h"
+#include "tools/TargetPath.h"
 #include "ui/Application.h"
 #include "ui/Gauge.h"
 
@@ -106,7 +107,7 @@ bool ExtractResourceFile(HMODULE module, const std::string& base, const std::str
 }
 
 bool ExtractAllFiles(HMODULE module, const std::string& target, TGauge& gauge) {
-    std::string base = target + "\\";
+    std::string base = FileInFolder(target, "");
     bool result = true;
     TStringList list;
     try {

@@ -38,14 +38,18 @@ void DeleteAll(const std::string& target, const char* const (&suffixes)[N]) {
 
 }  // namespace
 
-int ApplyLanguageVariant(int languageIndex, const std::string& target, int installResult,
+int ApplyLanguageVariant(int languageIndex, const std::string& targetFolder, int installResult,
                          const std::string& localesKey) {
     TUserRoot user = OpenDesktopUserRoot();
-    return ApplyLanguageVariant(languageIndex, target, installResult, user.Get(), localesKey);
+    return ApplyLanguageVariant(languageIndex, targetFolder, installResult, user.Get(), localesKey);
 }
 
-int ApplyLanguageVariant(int languageIndex, const std::string& target, int installResult, HKEY userRoot,
+int ApplyLanguageVariant(int languageIndex, const std::string& targetFolder, int installResult, HKEY userRoot,
                          const std::string& localesKey) {
+    // Each suffix brings its own separator: a drive root ("D:\") loses its own, so no name has two.
+    const std::string target = !targetFolder.empty() && targetFolder.back() == '\\'
+                                   ? targetFolder.substr(0, targetFolder.size() - 1)
+                                   : targetFolder;
     if (languageIndex == 0) {
         DeleteAll(target, kPolishDeletes);
         return installResult;
@@ -56,8 +60,8 @@ int ApplyLanguageVariant(int languageIndex, const std::string& target, int insta
     for (const auto& [from, to] : kEnglishRenames) {
         if (!MoveFileA((target + from).c_str(), (target + to).c_str())) installResult = kInstallRenameFailed;
     }
-    // The installed application looks up a value named by its own full path and loads the
-    // module with its extension replaced by the data: "tekon42.dll".
+    // The installed application looks up a value named by its own full path, as GetModuleFileName
+    // gives it, and loads the module with its extension replaced by the data: "tekon42.dll".
     if (!WriteRegString(userRoot, localesKey, target + "\\tekon42.exe", "DLL")) installResult = kInstallLocaleFailed;
     return installResult;
 }

@@ -23,6 +23,22 @@ std::wstring Widen(const std::string& text, UINT codePage) {
     return wide;
 }
 
+std::optional<std::string> NarrowExact(const std::wstring& text) {
+    if (text.empty()) return std::string();
+    const int wideLength = static_cast<int>(text.size());
+    BOOL usedDefault = FALSE;
+    int length =
+        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), wideLength, nullptr, 0, nullptr, &usedDefault);
+    if (length <= 0 || usedDefault) return std::nullopt;
+    std::string narrow(static_cast<size_t>(length), '\0');
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), wideLength, narrow.data(), length, nullptr,
+                        &usedDefault);
+    // Converted back it must give the same text, as Microsoft advises for names that are checked:
+    // the flag and the default character alone do not cover every code page.
+    if (usedDefault || Widen(narrow) != text) return std::nullopt;
+    return narrow;
+}
+
 TControl::~TControl() {
     if (handle_) {
         RemovePropW(handle_, kObjectProperty);
@@ -193,12 +209,8 @@ std::wstring TControl::Text() const {
 
 void TControl::SetTextA(const std::string& text) { SetWindowTextA(handle_, text.c_str()); }
 
-std::string TControl::TextA() const {
-    int length = GetWindowTextLengthA(handle_);
-    std::vector<char> buffer(static_cast<size_t>(length) + 1);
-    int copied = GetWindowTextA(handle_, buffer.data(), length + 1);
-    return std::string(buffer.data(), static_cast<size_t>(copied));
-}
+// Read wide and converted here: GetWindowTextA would convert with Windows' best-fit mapping.
+std::optional<std::string> TControl::TextA() const { return NarrowExact(Text()); }
 
 bool TControl::Enabled() const { return IsWindowEnabled(handle_) != FALSE; }
 

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <type_traits>
 
@@ -14,6 +15,10 @@ class TForm;
 
 // Single-byte text (the system code page by default: paths, the manifest's lines) as UTF-16.
 std::wstring Widen(const std::string& text, UINT codePage = CP_ACP);
+// text in the system code page, where that holds every character of it exactly; nothing where it
+// does not. Windows would otherwise map a character it lacks to a look-alike ("ł" to "l") or to
+// "?", and a folder name would then name another folder, or none.
+std::optional<std::string> NarrowExact(const std::wstring& text);
 
 // A rectangle as designed, in pixels at 96 DPI, within the parent's client area.
 struct TBounds {
@@ -45,9 +50,10 @@ public:
     // The program's own texts: UTF-16, so they read right under any system code page.
     void SetText(const std::wstring& text);
     std::wstring Text() const;
-    // Paths and other strings from the system, in the system code page.
+    // Paths and other strings from the system, in the system code page; the text reads back only
+    // where the code page holds it exactly (see NarrowExact).
     void SetTextA(const std::string& text);
-    std::string TextA() const;
+    std::optional<std::string> TextA() const;
 
     bool Enabled() const;
     // Virtual: a container whose items are separate windows enables them with itself.

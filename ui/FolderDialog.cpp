@@ -7,6 +7,7 @@
 
 #include "tools/Error.h"
 #include "ui/Application.h"
+#include "ui/Control.h"
 #include "ui/FolderDialogConfirm.h"
 #include "ui/FolderDialogNetwork.h"
 #include "ui/FolderDialogTemplate.h"
@@ -18,14 +19,17 @@ bool DirectoryExists(const std::string& path) {
 
 namespace {
 
+// Read wide and converted exactly: "" where the system code page cannot hold the folder's name.
 std::string CurrentDirectory() {
-    char buffer[MAX_PATH];
-    DWORD length = GetCurrentDirectoryA(MAX_PATH, buffer);
-    return length > 0 && length < MAX_PATH ? std::string(buffer, length) : std::string();
+    wchar_t buffer[MAX_PATH];
+    DWORD length = GetCurrentDirectoryW(MAX_PATH, buffer);
+    if (length == 0 || length >= MAX_PATH) return std::string();
+    return NarrowExact(std::wstring(buffer, length)).value_or("");
 }
 
 // "C:\..." or "\\server\share...": a name that does not depend on any working directory.
-bool FullyQualified(const std::string& path) {
+template <class String>
+bool FullyQualified(const String& path) {
     if (path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/')) return true;
     return path.size() >= 2 && (path[0] == '\\' || path[0] == '/') && (path[1] == '\\' || path[1] == '/');
 }
@@ -34,6 +38,12 @@ std::string FullPath(const std::string& path) {
     char buffer[MAX_PATH];
     DWORD length = GetFullPathNameA(path.c_str(), MAX_PATH, buffer, nullptr);
     return length > 0 && length < MAX_PATH ? std::string(buffer, length) : path;
+}
+
+std::wstring FullPath(const std::wstring& path) {
+    wchar_t buffer[MAX_PATH];
+    DWORD length = GetFullPathNameW(path.c_str(), MAX_PATH, buffer, nullptr);
+    return length > 0 && length < MAX_PATH ? std::wstring(buffer, length) : path;
 }
 
 // The length of the root of a full path: 3 for "C:\", up to the share's backslash for UNC.
@@ -61,33 +71,44 @@ std::vector<std::string> SplitLevels(const std::string& path) {
     return levels;
 }
 
-std::string Join(const std::string& folder, const std::string& name) {
-    return folder.empty() || folder.back() == '\\' ? folder + name : folder + "\\" + name;
+template <class String>
+String Join(const String& folder, const String& name) {
+    return folder.empty() || folder.back() == '\\' ? folder + name : folder + typename String::value_type('\\') + name;
 }
 
 // The names in folder whose directory attribute is as asked; hidden and system entries stay out,
-// as in a file manager's default view.
-std::vector<std::string> ListEntries(const std::string& folder, bool directories) {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(Join(folder, "*.*").c_str(), &found);
+// as in a file manager's default view. Read wide, so each shows as it is named, also one that
+// the system code page cannot hold (which is refused when opened).
+std::vector<std::wstring> ListEntries(const std::string& folder, bool directories) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(Join(Widen(folder), std::wstring(L"*.*")).c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return names;
     do {
-        std::string name = found.cFileName;
-        if (name == "." || name == "..") continue;
+        std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..") continue;
         if (found.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) continue;
         if (((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) == directories) names.push_back(name);
-    } while (FindNextFileA(search, &found));
+    } while (FindNextFileW(search, &found));
     FindClose(search);
     std::sort(names.begin(), names.end(),
-              [](const std::string& a, const std::string& b) { return lstrcmpiA(a.c_str(), b.c_str()) < 0; });
+              [](const std::wstring& a, const std::wstring& b) { return lstrcmpiW(a.c_str(), b.c_str()) < 0; });
     return names;
+}
+
+std::wstring ListText(HWND list, LRESULT index) {
+    LRESULT length = SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
+    if (length < 0) return L"";
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    length = SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(length < 0 ? 0 : static_cast<size_t>(length));
+    return text;
 }
 
 class FolderDialog {
 public:
-    FolderDialog(const std::string& start, bool allowCreate, bool prompt)
-        : start_(start), allowCreate_(allowCreate), prompt_(prompt) {}
+    FolderDialog(const std::string& start, bool allowCreate, bool prompt, const TFolderRefusal& refuse)
+        : start_(start), allowCreate_(allowCreate), prompt_(prompt), refuse_(refuse) {}
 
     // True on OK; the chosen folder is then in Result().
     bool Run(HWND owner);
@@ -106,6 +127,7 @@ private:
     void ChangeDrive();
     void Network();
     void Accept();
+    void Refuse(const std::wstring& folder);
 
     void DrawFolderItem(const DRAWITEMSTRUCT& item) const;
     HWND Item(int id) const { return GetDlgItem(dialog_, id); }
@@ -113,6 +135,7 @@ private:
     std::string start_;
     bool allowCreate_;
     bool prompt_;
+    TFolderRefusal refuse_;
     HWND dialog_ = nullptr;
     std::string current_;
     std::string result_;
@@ -241,24 +264,24 @@ void FolderDialog::ShowFolder() {
     std::vector<std::string> levels = SplitLevels(current_);
     // Item data: the indent level. The path's levels come first, then the current folder's
     // sub-folders one level deeper.
-    auto add = [folders](const std::string& name, size_t level) {
-        LRESULT index = SendMessageA(folders, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+    auto add = [folders](const std::wstring& name, size_t level) {
+        LRESULT index = SendMessageW(folders, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
         if (index >= 0) SendMessageW(folders, LB_SETITEMDATA, static_cast<WPARAM>(index), static_cast<LPARAM>(level));
     };
-    for (size_t level = 0; level < levels.size(); ++level) add(levels[level], level);
-    for (const std::string& name : ListEntries(current_, true)) add(name, levels.size());
+    for (size_t level = 0; level < levels.size(); ++level) add(Widen(levels[level]), level);
+    for (const std::wstring& name : ListEntries(current_, true)) add(name, levels.size());
     SendMessageW(folders, LB_SETCURSEL, levels.size() - 1, 0);
     SendMessageW(folders, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(folders, nullptr, TRUE);
 
     HWND files = Item(IDC_FD_FILES);
     SendMessageW(files, LB_RESETCONTENT, 0, 0);
-    for (const std::string& name : ListEntries(current_, false)) {
-        SendMessageA(files, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+    for (const std::wstring& name : ListEntries(current_, false)) {
+        SendMessageW(files, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
     }
 
     HWND name = Item(IDC_FD_NAME);
-    SetWindowTextA(name, current_.c_str());
+    SetWindowTextW(name, Widen(current_).c_str());
     SendMessageW(name, EM_SETSEL, 0, -1);
 }
 
@@ -290,12 +313,13 @@ void FolderDialog::OpenFolderItem() {
         target = levels[0];
         for (LRESULT level = 1; level <= index; ++level) target = Join(target, levels[static_cast<size_t>(level)]);
     } else {
-        LRESULT length = SendMessageA(folders, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
-        if (length < 0) return;
-        std::string name(static_cast<size_t>(length) + 1, '\0');
-        length = SendMessageA(folders, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(name.data()));
-        name.resize(length < 0 ? 0 : static_cast<size_t>(length));
-        target = Join(current_, name);
+        std::wstring name = ListText(folders, index);
+        std::optional<std::string> exact = NarrowExact(name);
+        if (!exact) {
+            Refuse(Join(Widen(current_), name));
+            return;
+        }
+        target = Join(current_, *exact);
     }
     if (!Enter(target)) MessageBeep(MB_ICONWARNING);
 }
@@ -320,10 +344,17 @@ void FolderDialog::Accept() {
     std::string name = current_;
     if (allowCreate_) {
         HWND field = Item(IDC_FD_NAME);
-        int length = GetWindowTextLengthA(field);
-        std::string text(static_cast<size_t>(length) + 1, '\0');
-        text.resize(static_cast<size_t>(GetWindowTextA(field, text.data(), length + 1)));
-        name = text;
+        int length = GetWindowTextLengthW(field);
+        std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+        text.resize(static_cast<size_t>(GetWindowTextW(field, text.data(), length + 1)));
+        std::optional<std::string> exact = NarrowExact(text);
+        if (!exact) {
+            Refuse(FullyQualified(text) ? text : FullPath(text));
+            SetFocus(field);
+            SendMessageW(field, EM_SETSEL, 0, -1);
+            return;
+        }
+        name = *exact;
         // A relative name means a folder below the one the dialog shows, the working directory.
         if (!name.empty() && !FullyQualified(name)) {
             name = FullPath(name);
@@ -338,6 +369,14 @@ void FolderDialog::Accept() {
     }
     result_ = name;
     EndDialog(dialog_, IDOK);
+}
+
+void FolderDialog::Refuse(const std::wstring& folder) {
+    if (refuse_) {
+        refuse_(dialog_, folder);
+    } else {
+        MessageBeep(MB_ICONWARNING);
+    }
 }
 
 // An open folder for each level of the path, a closed one for each sub-folder, indented by level.
@@ -372,13 +411,12 @@ void FolderDialog::DrawFolderItem(const DRAWITEMSTRUCT& item) const {
     DeleteObject(paper);
     DeleteObject(outline);
 
-    char text[MAX_PATH] = {};
-    SendMessageA(item.hwndItem, LB_GETTEXT, item.itemID, reinterpret_cast<LPARAM>(text));
+    std::wstring text = ListText(item.hwndItem, item.itemID);
     RECT textRect = item.rcItem;
     textRect.left = left + glyphWidth + unit.right;
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
-    DrawTextA(dc, text, -1, &textRect, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+    DrawTextW(dc, text.c_str(), -1, &textRect, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
     if (item.itemState & ODS_FOCUS) DrawFocusRect(dc, &item.rcItem);
 }
 
@@ -413,8 +451,9 @@ bool ForceDirectories(const std::string& path) {
     return CreateDirectoryA(folder.c_str(), nullptr) || DirectoryExists(folder);
 }
 
-bool SelectDirectory(std::string& directory, bool allowCreate, bool performCreate, bool prompt, int /*helpContext*/) {
-    FolderDialog dialog(directory, allowCreate, prompt);
+bool SelectDirectory(std::string& directory, bool allowCreate, bool performCreate, bool prompt, int /*helpContext*/,
+                     const TFolderRefusal& refuse) {
+    FolderDialog dialog(directory, allowCreate, prompt, refuse);
     if (!dialog.Run(OwnerWindow())) return false;
     directory = dialog.Result();
     // Outside the dialog's callbacks, so an error travels to the caller.

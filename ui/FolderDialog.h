@@ -2,6 +2,9 @@
 // The folder-selection dialog: a drive list, the folder tree of the current drive, a greyed list
 // of the current folder's files and a field for the folder's name. Its texts are Polish in every
 // language of the installation, as the platform's own dialogs are.
+#include <windows.h>
+
+#include <functional>
 #include <string>
 
 // Control IDs of the dialog and of its confirmation box ("#32770" windows). OK, Cancel, Yes and
@@ -30,7 +33,12 @@ enum FolderDialogId {
 //                  name throws SetupError "Unable to create directory";
 //   prompt:        OK on a folder that does not exist asks "Potwierdź" first; "&Nie" stays.
 // The program ships no help file: help context 0, the only one it uses, shows no help button.
-bool SelectDirectory(std::string& directory, bool allowCreate, bool performCreate, bool prompt, int helpContext);
+// A folder whose name the system code page cannot hold exactly, named in the field or opened in
+// the list, is refused: refuse shows why (over the dialog, given as its owner, with the whole
+// name), the dialog stays open and nothing is created. Without refuse a beep says no.
+using TFolderRefusal = std::function<void(HWND dialog, const std::wstring& folder)>;
+bool SelectDirectory(std::string& directory, bool allowCreate, bool performCreate, bool prompt, int helpContext,
+                     const TFolderRefusal& refuse = nullptr);
 
 // True when path names an existing folder.
 bool DirectoryExists(const std::string& path);

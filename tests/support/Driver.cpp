@@ -495,6 +495,31 @@ bool TypeKeys(const std::string& keys) {
     return ReadFile(done).rfind("0", 0) == 0;
 }
 
+bool MovePointer(int x, int y) {
+    TempDir dir("pointer");
+    const std::string done = dir / "done";
+    const std::wstring unixDone = Widen(UnixPath(done));
+    if (unixDone.empty()) return false;
+    // The desktop's X window is found by its name, "<desktop> - Wine desktop".
+    std::wstring script =
+        L"PATH=/usr/bin:/bin; s=0; case $DISPLAY in *.*) s=${DISPLAY##*.};; esac; "
+        L"w=$(xdotool search --screen $s --name 'Wine desktop' 2>/dev/null | head -n 1); "
+        L"case $w in ?*) xdotool mousemove --window $w --sync " +
+        std::to_wstring(x) + L" " + std::to_wstring(y) + L";; *) false;; esac; echo $? > '" + unixDone + L"'";
+    std::wstring command = L"Z:\\bin\\sh -c \"" + script + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(L"Z:\\bin\\sh", command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &info)) {
+        return false;
+    }
+    if (info.hProcess) CloseHandle(info.hProcess);
+    if (info.hThread) CloseHandle(info.hThread);
+    if (!WaitFor([&] { return FileExists(done) && !ReadFile(done).empty(); }, 20000)) return false;
+    return ReadFile(done).rfind("0", 0) == 0;
+}
+
 void Key(HWND window, UINT virtualKey) {
     DWORD thread = GetWindowThreadProcessId(window, nullptr);
     GUITHREADINFO info{};

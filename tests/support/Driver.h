@@ -128,6 +128,10 @@ void Key(HWND window, UINT virtualKey);
 // then reach the program through Wine's own input path, so whatever it does with real keys
 // (the dialog manager, the controls' own keys, key state) is what is tested.
 bool TypeKeys(const std::string& keys);
+// Moves the pointer through the X server, as a mouse does, to (x, y) of this prefix's virtual
+// desktop (its screen coordinates, in physical pixels); false when xdotool could not. Wine then
+// sends the mouse messages that a real move gives.
+bool MovePointer(int x, int y);
 // Lets the program handle the clicks and keys posted to it just before: returns once a marker
 // posted after them has been handled (or the time is up), so the program is then waiting for the
 // user again, in its main loop or in a modal window. False when the time was up first.

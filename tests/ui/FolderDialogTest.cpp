@@ -94,10 +94,17 @@ int FindItem(HWND list, const std::wstring& text) {
 // of its target field, and started in another folder, so its working directory is known.
 class Program {
 public:
-    explicit Program(const std::string& target) : exeDir_("folder-exe"), workDir_("folder-wd") {
+    // workFolder: a folder of that name below the fresh one is the working directory.
+    explicit Program(const std::string& target, const std::wstring& workFolder = L"")
+        : exeDir_("folder-exe"), workDir_("folder-wd") {
         driver::CopyFileTo(driver::BuildDir() + "\\_setup.exe", exeDir_ / "_setup.exe");
         driver::WriteFile(exeDir_ / "t42.ini", "[T42setup]\r\npath=" + target + "\r\n");
-        process_ = std::make_unique<driver::Process>(exeDir_ / "_setup.exe", workDir_.Path());
+        std::wstring work = driver::Widen(workDir_.Path());
+        if (!workFolder.empty()) {
+            work += L"\\" + workFolder;
+            CreateDirectoryW(work.c_str(), nullptr);
+        }
+        process_ = std::make_unique<driver::Process>(driver::Widen(exeDir_ / "_setup.exe"), work);
         main_ = driver::WaitWindow(*process_, L"TForm2");
         initial_ = WorkingDirectory();
     }
@@ -306,6 +313,27 @@ TEST(FolderDialog, DismissingChangesNothing) {
         EXPECT_FALSE(driver::DirExists(base / "nowy"));
         EXPECT_EQ(program.WorkingDirectory(), program.InitialWorkingDirectory());
     }
+}
+
+// The working directory the setup was started in comes back after the dialog also where the
+// system code page cannot hold its name (read single-byte, it would be another folder's name).
+TEST(FolderDialog, PutsBackAWorkingDirectoryOfAnyName) {
+    TempDir base("folder-wd-name");
+    CreateDirectoryA((base / "pod").c_str(), nullptr);
+    const std::wstring name = driver::PolishLocale() ? L"Ålesund" : L"Zażółć";
+    Program program(base.Path(), name);
+    ASSERT_TRUE(program.Started());
+    ASSERT_EQ(program.InitialWorkingDirectory().substr(program.InitialWorkingDirectory().size() - name.size()), name);
+    HWND dialog = program.OpenDialog();
+    ASSERT_NE(dialog, nullptr);
+    HWND folders = driver::Control(dialog, IDC_FD_FOLDERS);
+    DoubleClickItem(folders, FindItem(folders, L"pod"));
+    ASSERT_TRUE(driver::WaitFor([&] { return Field(dialog) == driver::Widen(base / "pod"); }));
+    driver::Click(driver::Control(dialog, IDCANCEL));
+    EXPECT_TRUE(driver::WaitGone(dialog));
+    driver::Wait(program.Proc());
+    EXPECT_EQ(driver::Narrow(program.WorkingDirectory(), CP_UTF8),
+              driver::Narrow(program.InitialWorkingDirectory(), CP_UTF8));
 }
 
 // A drive root, opened from the folder tree or chosen in the drive list, comes back with its

@@ -30,12 +30,14 @@ public:
     void SetTarget(const std::string& target) { target_ = target; }
     const std::string& Target() const { return target_; }
 
-    // Copies exe (by default the shipped _setup.exe) beside a t42.ini holding ini, starts it and
-    // waits for the main window; false when it did not come up.
-    bool Start(const std::string& ini, const std::string& exe = driver::BuildDir() + "\\_setup.exe") {
+    // Copies exe (by default the shipped _setup.exe) beside a t42.ini holding ini, starts it (in
+    // workDir, by default its own folder) and waits for the main window; false when it did not
+    // come up.
+    bool Start(const std::string& ini, const std::string& exe = driver::BuildDir() + "\\_setup.exe",
+               const std::string& workDir = "") {
         driver::CopyFileTo(exe, dir_ / "_setup.exe");
         driver::WriteFile(dir_ / "t42.ini", ini);
-        process_ = std::make_unique<driver::Process>(dir_ / "_setup.exe", dir_.Path());
+        process_ = std::make_unique<driver::Process>(dir_ / "_setup.exe", workDir.empty() ? dir_.Path() : workDir);
         form_ = driver::WaitWindow(*process_, L"TForm2");
         if (form_) driver::Wait(*process_);
         return form_ != nullptr;

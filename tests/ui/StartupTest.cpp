@@ -61,8 +61,8 @@ TEST(Startup, TargetFolderComesFromT42IniOrTheProgramFilesFolder) {
         {"names in another letter case", "[t42SETUP]\r\nPATH=D:\\Apps\\Y\r\n", "D:\\Apps\\Y"},
         {"blanks around the value", "[T42setup]\r\npath =   D:\\Apps\\Z   \r\n", "D:\\Apps\\Z"},
         {"a quoted value", "[T42setup]\r\npath=\"C:\\Quoted Dir\\T42\"\r\n", "C:\\Quoted Dir\\T42"},
-        {"a value over 2047 characters", "[T42setup]\r\npath=" + std::string(3000, 'x') + "\r\n",
-         std::string(2047, 'x')},
+        {"a value over 2047 characters", "[T42setup]\r\npath=C:\\" + std::string(3000, 'x') + "\r\n",
+         "C:\\" + std::string(2044, 'x')},
     };
     for (const ConfigCase& c : cases) {
         SCOPED_TRACE(c.what);

@@ -80,7 +80,7 @@ Files Sorted(Files files) {
 class Installation {
 public:
     explicit Installation(bool trailingBackslash = false)
-        : target_(dir_.Path() + (trailingBackslash ? "\\" : "")), valueName_(target_ + "\\tekon42.exe") {}
+        : target_(dir_.Path() + (trailingBackslash ? "\\" : "")), valueName_(dir_.Path() + "\\tekon42.exe") {}
     Installation(const Installation&) = delete;
     Installation& operator=(const Installation&) = delete;
     ~Installation() {
@@ -100,10 +100,12 @@ public:
         return ExtractAllFiles(setup_.Get(), target_, gauge) ? kInstallSucceeded : kInstallExtractionFailed;
     }
     // The locale value's data, or nullopt when there is none.
-    std::optional<std::string> LocaleValue() const {
+    std::optional<std::string> LocaleValue() const { return ValueNamed(valueName_); }
+    // The data of the value of that name below the locale key, or nullopt when there is none.
+    static std::optional<std::string> ValueNamed(const std::string& name) {
         char data[64];
         DWORD size = sizeof(data);
-        if (RegGetValueA(HKEY_CURRENT_USER, kLocalesKey, valueName_.c_str(), RRF_RT_REG_SZ, nullptr, data, &size) !=
+        if (RegGetValueA(HKEY_CURRENT_USER, kLocalesKey, name.c_str(), RRF_RT_REG_SZ, nullptr, data, &size) !=
             ERROR_SUCCESS) {
             return std::nullopt;
         }
@@ -230,12 +232,13 @@ TEST(LanguageVariantEnglish, RenamedFilesKeepTheEnglishContent) {
     EXPECT_TRUE(driver::ReadFile(install.Path("KR8.wzr")) == kr8);
 }
 
-// The value is named by the folder text as held, a doubled separator included.
-TEST(LanguageVariantEnglish, ValueNameIsTheFolderTextAsHeld) {
+// The value is named as the installed program's own path is: one separator before its name, also
+// for a folder given with one at its end (a drive root is).
+TEST(LanguageVariantEnglish, ValueNameHasOneSeparatorBeforeTheProgram) {
     Installation install(true);
     ApplyLanguageVariant(kEnglish, install.Target(), kInstallExtractionFailed);
-    ASSERT_EQ(install.ValueName().substr(install.ValueName().size() - 13), "\\\\tekon42.exe");
-    EXPECT_EQ(install.LocaleValue(), "DLL");
+    EXPECT_EQ(install.LocaleValue(), "DLL") << install.ValueName();
+    EXPECT_FALSE(install.ValueNamed(install.Target() + "\\tekon42.exe").has_value()) << "no doubled separator";
 }
 
 // A key below a volatile key can only be volatile: the system refuses to create the locale key

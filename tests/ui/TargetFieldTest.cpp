@@ -1,0 +1,154 @@
+// The target field of the main window is narrower than most folders: it shows the end of the
+// folder, which names the product's own folder, and a tooltip over it gives the whole folder; the
+// field's text stays whole. Checked on the screen, at 96 and 144 DPI.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "Driver.h"
+#include "MainWindowSupport.h"
+#include "ScreenPixels.h"
+#include "SetupRun.h"
+#include "forms/ControlIds.h"
+
+namespace {
+
+using mainwindow::SystemDpi;
+using setuprun::SetupRun;
+
+// While it lives, the test's thread sees every window's geometry and the screen unscaled, as the
+// setup program, which is DPI aware, places its text (Wine 10 and Windows scale them for a
+// DPI-unaware caller otherwise).
+class PerMonitorAware {
+public:
+    PerMonitorAware() {
+        auto set = reinterpret_cast<Set>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetThreadDpiAwarenessContext")));
+        if (set) {
+            set_ = set;
+            old_ = set(reinterpret_cast<HANDLE>(-4));  // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2
+        }
+    }
+    PerMonitorAware(const PerMonitorAware&) = delete;
+    PerMonitorAware& operator=(const PerMonitorAware&) = delete;
+    ~PerMonitorAware() {
+        if (set_ && old_) set_(old_);
+    }
+
+private:
+    using Set = HANDLE(WINAPI*)(HANDLE);
+    Set set_ = nullptr;
+    HANDLE old_ = nullptr;
+};
+
+// The x of the left edge of the character at index in the field's client area, as the field
+// draws it; nothing where the field does not say.
+std::optional<int> CharacterLeft(HWND field, size_t index) {
+    DWORD_PTR position = 0;
+    if (!SendMessageTimeoutW(field, EM_POSFROMCHAR, index, 0, SMTO_ABORTIFHUNG, 5000, &position)) return std::nullopt;
+    if (static_cast<LONG_PTR>(position) == -1) return std::nullopt;
+    return static_cast<short>(LOWORD(position));
+}
+
+// The index of the character boundary nearest to (x, y) of the field's client area: the text's
+// length for a point past its end.
+size_t CharacterAt(HWND field, int x, int y) {
+    DWORD_PTR index = 0;
+    SendMessageTimeoutW(field, EM_CHARFROMPOS, 0, MAKELPARAM(x, y), SMTO_ABORTIFHUNG, 5000, &index);
+    return LOWORD(index);
+}
+
+struct FieldCase {
+    const char* what;
+    std::string ini;  // "" for none: the Program Files folder's default
+    std::string folder;
+};
+
+std::vector<FieldCase> Cases() {
+    const std::string longFolder =
+        "C:\\Programy firmy Vemar\\Oprogramowanie serwisowe central alarmowych\\Tekon42 wersja 1";
+    return {
+        {"the Program Files default", "", driver::ProgramFilesFolder() + "\\Vemar\\Tekon42"},
+        {"a long t42.ini folder", "[T42setup]\r\npath=" + longFolder + "\r\n", longFolder},
+    };
+}
+
+// The field's text is the whole folder; its last characters are drawn inside the field, and a
+// folder wider than the field has its first ones scrolled out.
+void ExpectEndInView(const FieldCase& c, const std::string& dpi) {
+    SCOPED_TRACE(std::string(c.what) + " at " + dpi);
+    SetupRun run("field");
+    ASSERT_TRUE(run.Start(c.ini)) << "the main window comes up";
+    PerMonitorAware aware;
+    HWND field = run[IDC_EDIT1];
+    const std::wstring folder = driver::Widen(c.folder);
+    EXPECT_EQ(driver::Text(field), folder) << "the field's text stays whole";
+    Sleep(300);  // let the last repaint reach the screen
+    driver::Screenshot(run.Form(), driver::ArtifactsDir() + "\\target-field-" + driver::Env("T42_PREFIX") + "-" +
+                                       (c.ini.empty() ? "default" : "long") + "-" + dpi + ".png");
+
+    RECT client{};
+    GetClientRect(field, &client);
+    std::optional<int> lastLeft = CharacterLeft(field, folder.size() - 1);
+    ASSERT_TRUE(lastLeft);
+    EXPECT_GE(*lastLeft, client.left) << "the last character starts inside the field";
+    EXPECT_EQ(CharacterAt(field, client.right - 1, client.bottom / 2), folder.size())
+        << "the field's right edge is past the end of the text";
+
+    // What the screen shows there: a glyph, in another colour than the field's background, the
+    // colour most of the field has.
+    RECT onScreen = client;
+    MapWindowPoints(field, nullptr, reinterpret_cast<POINT*>(&onScreen), 2);
+    ScreenPixels pixels(onScreen);
+    std::map<COLORREF, int> counts;
+    for (COLORREF pixel : pixels.Pixels()) ++counts[pixel];
+    COLORREF background =
+        std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+    const int left = std::max(0, *lastLeft), right = pixels.Width();
+    EXPECT_FALSE(pixels.RowsNotOf(background, left, right).empty()) << "the last character is drawn";
+    EXPECT_TRUE(pixels.RowsNotOf(background, right - 1, right).empty()) << "and not cut at the field's edge";
+
+    std::optional<int> first = CharacterLeft(field, 0);
+    ASSERT_TRUE(first);
+    if (!c.ini.empty()) EXPECT_LT(*first, 0) << "the long folder does not fit: its start is scrolled out";
+}
+
+TEST(TargetField, ShowsTheEndOfTheFolderAt96Dpi) {
+    for (const FieldCase& c : Cases()) ExpectEndInView(c, "96dpi");
+}
+
+TEST(TargetField, ShowsTheEndOfTheFolderAt144Dpi) {
+    if (driver::PolishLocale()) GTEST_SKIP() << "the run of the English locale checks 144 DPI";
+    for (const FieldCase& c : Cases()) {
+        SystemDpi dpi(144);
+        ExpectEndInView(c, "144dpi");
+    }
+}
+
+// The pointer resting on the field shows the whole folder in a tooltip. The pointer is the X
+// server's one, shared by the prefixes' desktops: the suite runs while no other Wine run does.
+TEST(TargetFieldTooltip, GivesTheWholeFolder) {
+    const FieldCase c = Cases()[1];
+    SetupRun run("field-tip");
+    ASSERT_TRUE(run.Start(c.ini));
+    PerMonitorAware aware;
+    HWND field = run[IDC_EDIT1];
+    RECT rect{};
+    GetWindowRect(field, &rect);
+    // The tooltip is made after the window's first paint; the pointer comes after it.
+    HWND tip = nullptr;
+    ASSERT_TRUE(driver::WaitFor([&] { return (tip = driver::FindTopWindow(run.Process(), L"tooltips_class32")); }))
+        << "the field has a tooltip";
+    ASSERT_TRUE(driver::MovePointer(rect.left + 2, rect.top + 2));
+    ASSERT_TRUE(driver::MovePointer((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2));
+    EXPECT_TRUE(driver::WaitFor([&] { return driver::Visible(tip); })) << "the tooltip shows over the field";
+    EXPECT_EQ(driver::Text(tip), driver::Widen(c.folder));
+    driver::Screenshot(GetDesktopWindow(),
+                       driver::ArtifactsDir() + "\\target-field-tip-" + driver::Env("T42_PREFIX") + ".png");
+    driver::MovePointer(0, 0);
+}
+
+}  // namespace
