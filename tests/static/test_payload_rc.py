@@ -264,7 +264,8 @@ class ProgramFiles(unittest.TestCase):
         renamed = re.findall(r'\{"\\\\([^"]+)",\s*"\\\\([^"]+)"\}', renames)
         self.assertEqual(len(renamed), 7, renames)
         with open(os.path.join(SOURCE, "forms", "Unit3Shortcuts.cpp")) as f:
-            started = set(re.findall(r'CreateShortcut\(\w+->Target \+ "\\\\([^"]+)"', f.read()))
+            started = set(re.findall(r'CreateShortcut\((?:\w+->Target \+ "\\\\|FileInFolder\(\w+->Target, ")([^"]+)"',
+                                     f.read()))
         self.assertEqual(len(started), 1, started)
         wanted = [(old.lower(), f"renames it to {new}") for old, new in renamed]
         wanted += [(name.lower(), "shortcuts start it") for name in started]
