@@ -1,8 +1,10 @@
 // The extraction over files of an earlier installation that are hidden or system files. Windows
 // refuses CREATE_ALWAYS with plain attributes over such a file (ERROR_ACCESS_DENIED, the
 // CreateFile page, "Files"), and accepts it when the call asks for the same attributes; Wine
-// accepts both. CreateFileA is replaced through the test program's import table by a stand-in
-// that refuses as Windows does, for the extraction's calls.
+// accepts both. The new file is written under a temporary name and moved over the earlier one, so
+// no creation over the earlier file is asked for at all; it takes over the earlier file's hidden
+// and system attributes. CreateFileA is replaced through the test program's import table by a
+// stand-in that refuses as Windows does, for the extraction's calls.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -38,14 +40,13 @@ HANDLE WINAPI CreateFileAsWindows(LPCSTR name, DWORD access, DWORD share, LPSECU
 struct AttributeCase {
     const char* name;
     DWORD attributes;  // of the earlier installation's "one.txt"
-    int refusals;      // plain-attribute creations that Windows refuses on the way
 };
 
 const AttributeCase kCases[] = {
-    {"Plain", FILE_ATTRIBUTE_NORMAL, 0},
-    {"Hidden", FILE_ATTRIBUTE_HIDDEN, 1},
-    {"System", FILE_ATTRIBUTE_SYSTEM, 1},
-    {"HiddenSystem", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, 1},
+    {"Plain", FILE_ATTRIBUTE_NORMAL},
+    {"Hidden", FILE_ATTRIBUTE_HIDDEN},
+    {"System", FILE_ATTRIBUTE_SYSTEM},
+    {"HiddenSystem", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM},
 };
 
 class ExtractOverAttributes : public ::testing::TestWithParam<AttributeCase> {};
@@ -67,7 +68,7 @@ TEST_P(ExtractOverAttributes, ReplacesTheFileAndKeepsItsAttributes) {
     }
 
     EXPECT_TRUE(extracted);
-    EXPECT_EQ(refusals, row.refusals) << "the stand-in refused as often as Windows would";
+    EXPECT_EQ(refusals, 0) << "a creation that Windows refuses";
     EXPECT_EQ(driver::ReadFile(dir / "one.txt"), Content(1, 101));
     const DWORD kMatched = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
     EXPECT_EQ(GetFileAttributesA((dir / "one.txt").c_str()) & kMatched, row.attributes & kMatched);
