@@ -76,7 +76,8 @@ void TForm2::BtnDalejClick() {
     {
         // Stopped halfway by the end of the session or a close, an installation would leave an
         // earlier one half overwritten and its language rules not run, and say nothing.
-        TFormHold hold(*this, kInstalling[language]);
+        // Ended all the same, it stops after the file being written: every file is then whole.
+        TFormHold hold(*this, kInstalling[language], StopExtractionAfterThisFile);
         // A damaged setup file would install a broken application: it is refused before the
         // target folder is even made, so it leaves no trace, and before the language rules, which
         // would delete or rename the files of an earlier installation. It ends as a failed copy.
@@ -87,6 +88,12 @@ void TForm2::BtnDalejClick() {
             ShowStatus(texts.progress);
             G1.SetVisible(true);
             if (ExtractAllFiles(Target, G1)) installResult = kInstallSucceeded;
+            // The program ends with the session; the rules would delete and rename files of a
+            // copy that stopped halfway.
+            if (SessionEnded()) {
+                Application.Terminate();
+                return;
+            }
             installResult = ApplyLanguageVariant(language, Target, installResult);
         }
     }
