@@ -53,6 +53,7 @@ private:
     void RG1Click();
     void Button1Click();
     void BtnDalejClick();
+    bool ReadyToWrite(int language);
     void ShowStatus(const wchar_t* line);
     void ImportRegistryFile();
     void BtnOKClick();

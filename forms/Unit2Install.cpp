@@ -9,6 +9,7 @@
 #include "tools/LanguageVariant.h"
 #include "tools/Regedit.h"
 #include "tools/System.h"
+#include "tools/WriteCheck.h"
 #include "ui/Application.h"
 #include "ui/FolderDialog.h"
 #include "ui/MessageDialog.h"
@@ -72,7 +73,7 @@ void TForm2::BtnDalejClick() {
     BtnDalej.SetEnabled(false);
     RG1.SetEnabled(false);
     int installResult = kInstallExtractionFailed;
-    bool intact = false, folderMade = false;
+    bool intact = false, ready = false, folderMade = false;
     {
         // Stopped halfway by the end of the session or a close, an installation would leave an
         // earlier one half overwritten and its language rules not run, and say nothing.
@@ -82,8 +83,9 @@ void TForm2::BtnDalejClick() {
         // target folder is even made, so it leaves no trace, and before the language rules, which
         // would delete or rename the files of an earlier installation. It ends as a failed copy.
         intact = PayloadIntact(AnswerTheSystem);
+        ready = intact && ReadyToWrite(language);
         // The target folder is made with its missing parents, then must exist.
-        folderMade = intact && !Target.empty() && ForceDirectories(Target);
+        folderMade = ready && !Target.empty() && ForceDirectories(Target);
         if (folderMade) {
             ShowStatus(texts.progress);
             G1.SetVisible(true);
@@ -101,6 +103,11 @@ void TForm2::BtnDalejClick() {
         ShowErrorDialog(Handle(), kDamagedSetup[language]);
         ShowStatus(texts.progress);
         G1.SetVisible(true);
+    } else if (!ready) {
+        // Nothing was written: the user may free room, close the programs or choose another folder.
+        BtnDalej.SetEnabled(true);
+        RG1.SetEnabled(true);
+        return;
     } else if (!folderMade) {
         ShowErrorDialog(Handle(), texts.folderErrorFirst + Widen(Target) + texts.folderErrorSecond);
         // The message asks for another folder: let the user choose one and install in this run.
@@ -123,6 +130,27 @@ void TForm2::BtnDalejClick() {
         BtnDalej.SetEnabled(false);
         Button1.SetEnabled(false);
         BtnKoniec.SetText(texts.exit);
+    }
+}
+
+// What would stop the copy halfway is found before anything is written: too little room, or an
+// earlier file that cannot be replaced. The user may close the programs or free the files and
+// retry; false when the copy is not to begin.
+bool TForm2::ReadyToWrite(int language) {
+    if (Target.empty()) return true;  // the folder error says so
+    for (;;) {
+        TWriteCheck check = CheckBeforeWriting(Target);
+        if (check.outcome == TWriteCheck::kReady) return true;
+        // Nothing is written while the box waits: the session may end and the window close.
+        Release();
+        bool retry = false;
+        if (check.outcome == TWriteCheck::kNoRoom) {
+            ShowErrorDialog(Handle(), WriteCheckText(check, language));
+        } else {
+            retry = ShowRetryDialog(Handle(), WriteCheckText(check, language));
+        }
+        Hold(kInstalling[language], StopExtractionAfterThisFile);
+        if (!retry) return false;
     }
 }
 
