@@ -18,7 +18,10 @@
 #include "ExtractSupport.h"
 #include "Fixture.h"
 #include "ImportHook.h"
+#include "tools/Extract.h"
+#include "tools/Manifest.h"
 #include "tools/WriteCheck.h"
+#include "ui/Gauge.h"
 
 namespace {
 
@@ -72,7 +75,7 @@ void HeldEarlierFile(const driver::TempDir& dir, std::shared_ptr<void>& keep) {
     keep = std::make_shared<FileHolder>(dir / "one.txt");
 }
 
-void SixLockedFiles(const driver::TempDir& dir, std::shared_ptr<void>&) {
+void EveryFileReadOnly(const driver::TempDir& dir, std::shared_ptr<void>&) {
     MakeFolders(dir);
     for (const char* file : {"one.txt", "dane\\sub\\two.bin", "empty.dat", "four - 4.txt", "file.lst"}) {
         driver::WriteFile(dir / file, "old");
@@ -91,8 +94,8 @@ const CheckCase kCheckCases[] = {
     {"FolderInThePlaceOfAFile", FolderInThePlaceOfAFile, TWriteCheck::kFilesLocked, kPayloadBytes, {"empty.dat"}},
     // Wine's Restart Manager names no program: the file is listed.
     {"HeldEarlierFile", HeldEarlierFile, TWriteCheck::kFilesLocked, kPayloadBytes, {"one.txt"}},
-    {"FiveListed",
-     SixLockedFiles,
+    {"EveryFileReadOnly",
+     EveryFileReadOnly,
      TWriteCheck::kFilesLocked,
      0,
      {"one.txt", "dane\\sub\\two.bin", "empty.dat", "four - 4.txt", "file.lst"}},
@@ -125,6 +128,27 @@ TEST_P(WriteCheckCases, OutcomeRoomAndFiles) {
 
 INSTANTIATE_TEST_SUITE_P(Table, WriteCheckCases, ::testing::ValuesIn(kCheckCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Of the shipped payload's files, all read-only, the first five of the manifest are listed.
+TEST(WriteCheck, AtMostFiveFilesAreListed) {
+    extract_test::SetupModule setup;
+    driver::TempDir dir("check");
+    TGauge gauge;
+    ASSERT_TRUE(ExtractAllFiles(setup.Get(), dir.Path(), gauge));
+    const std::vector<std::string> files = FilesUnder(dir.Path());
+    ASSERT_GT(files.size(), kListedFiles);
+    for (const std::string& file : files) SetFileAttributesA((dir / file).c_str(), FILE_ATTRIBUTE_READONLY);
+
+    TWriteCheck check = CheckBeforeWriting(setup.Get(), dir.Path());
+
+    for (const std::string& file : files) SetFileAttributesA((dir / file).c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(check.outcome, TWriteCheck::kFilesLocked);
+    TStringList manifest;
+    LoadManifest(setup.Get(), "file_lst", manifest);
+    std::vector<std::string> firstFive;
+    for (int i = 0; i < 5; ++i) firstFive.push_back(dir / manifest.Strings(i));
+    EXPECT_EQ(check.files, firstFive);
+}
 
 // A target whose folders do not exist yet: the room is that of the nearest folder that does.
 TEST(WriteCheck, ATargetNotMadeYetIsMeasuredOnItsNearestFolder) {
