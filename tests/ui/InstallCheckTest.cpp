@@ -144,3 +144,62 @@ TEST_F(InstallCheck, AReadOnlyFileIsListed) {
 }
 
 }  // namespace
+
+namespace {
+
+BOOL CALLBACK CollectStaticText(HWND child, LPARAM texts) {
+    if (driver::ClassName(child) == L"Static" && !driver::Text(child).empty()) {
+        reinterpret_cast<std::vector<std::wstring>*>(texts)->push_back(driver::Text(child));
+    }
+    return TRUE;
+}
+
+const wchar_t* const kRoomFirst[2] = {L"Na dysku jest za mało wolnego miejsca: potrzeba ",
+                                      L"There is not enough free space on the disk: "};
+const wchar_t* const kRoomMiddle[2] = {L" MB, wolne ", L" MB needed, "};
+const wchar_t* const kRoomEnd[2] = {L" MB. \rWybierz inny folder lub zwolnij miejsce.",
+                                    L" MB free. \rChoose another folder or free some space."};
+
+// A drive of 64 KiB, far too small for the payload, mapped by tests/support/extract_faults.sh
+// (install.fulldisk): the box says how much is needed and free, and nothing is made on it.
+TEST(InstallRoom, ASmallDriveGivesTheRoomBoxAndWritesNothing) {
+    const std::string drive = driver::Env("T42_FULL_DRIVE");
+    if (drive.empty()) GTEST_SKIP() << "no small drive here: install.fulldisk maps one where mounting is allowed";
+    const int language = LanguageOfLocale();
+    SetupRun run("room");
+    run.SetTarget(drive + "\\T42 target\\" + std::to_string(GetCurrentProcessId()));
+    ASSERT_TRUE(run.Start("[T42setup]\r\npath=" + run.Target() + "\r\n"));
+    run.ChooseLanguage(language);
+    const std::vector<std::wstring> welcome = run.M1();
+    HWND licence = run.PressNextForLicence(language);
+    ASSERT_TRUE(licence && SetupRun::AcceptLicence(licence));
+
+    HWND box = driver::WaitDialog(run.Process(), L"#32770", L"Błąd");
+    ASSERT_NE(box, nullptr) << "no box before the copy";
+    std::vector<std::wstring> texts;
+    EnumChildWindows(box, &CollectStaticText, reinterpret_cast<LPARAM>(&texts));
+    ASSERT_EQ(texts.size(), 1u);
+    const std::wstring& text = texts[0];
+    const std::wstring first = kRoomFirst[language], middle = kRoomMiddle[language], end = kRoomEnd[language];
+    ASSERT_EQ(text.substr(0, first.size()), first) << driver::Narrow(text);
+    const size_t cut = text.find(middle);
+    ASSERT_NE(cut, std::wstring::npos) << driver::Narrow(text);
+    const int needed = std::stoi(text.substr(first.size(), cut - first.size()));
+    EXPECT_GE(needed, 2) << "the shipped payload is over 2 MB";
+    EXPECT_EQ(text.substr(cut + middle.size()), L"0" + end) << "a drive of 64 KiB has 0 MB free";
+    EXPECT_NE(driver::Control(box, IDOK), nullptr);
+    EXPECT_EQ(driver::Control(box, IDCANCEL), nullptr) << "one button only";
+    driver::Screenshot(box, driver::ArtifactsDir() + "\\install-check-room-" + (language ? "en" : "pl") + ".png");
+    driver::Click(driver::Control(box, IDOK));
+    ASSERT_TRUE(driver::WaitGone(box));
+    driver::Wait(run.Process());
+
+    EXPECT_EQ(driver::WaitDialog(run.Process(), L"#32770", L"", 500), nullptr) << "another box";
+    EXPECT_EQ(run.M1(), welcome);
+    EXPECT_TRUE(driver::Enabled(run[IDC_BTNDALEJ])) << "another folder can be chosen";
+    EXPECT_TRUE(driver::Enabled(run[IDC_RG1_ITEM0]));
+    EXPECT_FALSE(driver::DirExists(drive + "\\T42 target")) << "a folder was made on the small drive";
+    EXPECT_EQ(FilesUnder(drive + "\\"), std::vector<std::string>{}) << "something was written";
+}
+
+}  // namespace
