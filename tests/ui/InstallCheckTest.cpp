@@ -133,6 +133,23 @@ TEST_F(InstallCheck, CancelWritesNothingAndLeavesTheChoiceOpen) {
     ExpectNothingWritten();
 }
 
+// An earlier installation's application still running: Windows refuses to open a running
+// program's file for writing, and so does Wine; the file is listed (no program named under Wine).
+TEST_F(InstallCheck, ARunningEarlierProgramIsListed) {
+    const std::string exe = Target() + "\\tekon42.exe";
+    driver::CopyFileTo(driver::Env("T42_STANDIN_DIR") + "\\tekon42.exe", exe);
+    earlier_["tekon42.exe"] = driver::ReadFile(exe);
+    driver::Process application(exe, Target());
+    ASSERT_NE(driver::WaitWindow(application, L"TTekon42Standin"), nullptr);
+    HWND box = NextUpToTheBox();
+    ExpectTheBox(box, {"tekon42.exe"});
+    Press(box, IDCANCEL);
+    ExpectChoiceAgain();
+    ExpectNothingWritten();
+    TerminateProcess(application.Handle(), 0);
+    application.WaitExit(10000);
+}
+
 TEST_F(InstallCheck, AReadOnlyFileIsListed) {
     ASSERT_TRUE(SetFileAttributesA((Target() + "\\CID.ENG").c_str(), FILE_ATTRIBUTE_READONLY));
     HWND box = NextUpToTheBox();
