@@ -85,11 +85,14 @@ public:
     TFileWrite(const TResourceData& resource, std::string path) : resource_(resource), path_(std::move(path)) {
         part_ = path_ + kPartSuffix;
         DWORD attributes = ReplacedAttributes(path_);
-        // A temporary file left by a run that was ended mid-write; hidden files are created over
-        // only with the same attributes, so it goes first.
-        SetFileAttributesA(part_.c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileA(part_.c_str());
         file_ = ScopedHandle(CreateAlways(part_, attributes ? attributes : FILE_ATTRIBUTE_NORMAL));
+        if (!file_.Valid() && GetLastError() == ERROR_ACCESS_DENIED) {
+            // A temporary file left by a run that was ended mid-write and given hidden or system
+            // attributes: created over only with the same ones, so it goes first.
+            SetFileAttributesA(part_.c_str(), FILE_ATTRIBUTE_NORMAL);
+            DeleteFileA(part_.c_str());
+            file_ = ScopedHandle(CreateAlways(part_, attributes ? attributes : FILE_ATTRIBUTE_NORMAL));
+        }
         if (!file_.Valid()) throw SetupError(FormatMessageText("Cannot create file \"%s\"", path_));
     }
     TFileWrite(const TFileWrite&) = delete;

@@ -34,19 +34,21 @@ TEST(LargeFile, TheWindowAnswersDuringTheCheckAndTheWrite) {
     ASSERT_NE(licence, nullptr);
     ASSERT_TRUE(SetupRun::AcceptLicence(licence));
     const std::string large = run.Target() + "\\" + kLargeFile;
+    const std::string part = large + ".t42part";
 
-    // The check runs before the target folder is made; the file grows while it is written.
+    // The check runs before the target folder is made; the file grows under its temporary name
+    // while it is written.
     int asked = 0, answered = 0, duringCheck = 0, duringWrite = 0;
     DWORD start = GetTickCount();
     while (!run.ShortcutDialogShown() && GetTickCount() - start < 300000) {
         const bool checking = !driver::DirExists(run.Target());
-        const LONGLONG before = FileSize(large);
+        const LONGLONG before = FileSize(part);
         DWORD_PTR ignored = 0;
         ++asked;
         const bool answer = SendMessageTimeoutW(run.Form(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 500, &ignored) != 0;
         answered += answer ? 1 : 0;
         const bool stillChecking = !driver::DirExists(run.Target());
-        const LONGLONG after = FileSize(large);
+        const LONGLONG after = FileSize(part);
         if (answer && checking && stillChecking) ++duringCheck;
         if (answer && before >= 0 && after >= 0 && static_cast<ULONGLONG>(after) < kLargeSize) ++duringWrite;
         Sleep(50);

@@ -79,4 +79,28 @@ TEST_P(ExtractOverAttributes, ReplacesTheFileAndKeepsItsAttributes) {
 INSTANTIATE_TEST_SUITE_P(EarlierFile, ExtractOverAttributes, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<AttributeCase>& info) { return info.param.name; });
 
+// A temporary file left hidden by a run that was ended mid-write: Windows refuses to create over
+// it with plain attributes, so it is cleared away first.
+TEST(ExtractOverAttributes, ATemporaryFileLeftHiddenIsReplaced) {
+    FixtureModule module("ex_small");
+    driver::TempDir dir("attributes");
+    driver::WriteFile(dir / "one.txt.t42part", "left by an earlier run");
+    ASSERT_TRUE(SetFileAttributesA((dir / "one.txt.t42part").c_str(), FILE_ATTRIBUTE_HIDDEN));
+    TGauge gauge;
+    refusals = 0;
+    bool extracted = false;
+    {
+        ImportHook windows("kernel32.dll", "CreateFileA", reinterpret_cast<void*>(&CreateFileAsWindows));
+        hook = &windows;
+        extracted = ExtractAllFiles(module.Get(), dir.Path(), gauge);
+        hook = nullptr;
+    }
+
+    EXPECT_TRUE(extracted);
+    EXPECT_EQ(refusals, 1);
+    EXPECT_EQ(driver::ReadFile(dir / "one.txt"), Content(1, 101));
+    EXPECT_EQ(GetFileAttributesA((dir / "one.txt").c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+    EXPECT_FALSE(driver::FileExists(dir / "one.txt.t42part"));
+}
+
 }  // namespace
