@@ -89,7 +89,7 @@ void TForm2::BtnDalejClick() {
         if (folderMade) {
             ShowStatus(texts.progress);
             G1.SetVisible(true);
-            if (ExtractAllFiles(Target, G1)) installResult = kInstallSucceeded;
+            if (!SessionEnded() && ExtractAllFiles(Target, G1)) installResult = kInstallSucceeded;
             // The program ends with the session; the rules would delete and rename files of a
             // copy that stopped halfway.
             if (SessionEnded()) {
@@ -137,7 +137,8 @@ void TForm2::BtnDalejClick() {
 // earlier file that cannot be replaced. The user may close the programs or free the files and
 // retry; false when the copy is not to begin.
 bool TForm2::ReadyToWrite(int language) {
-    if (Target.empty()) return true;  // the folder error says so
+    if (Target.empty()) return true;   // the folder error says so
+    if (SessionEnded()) return false;  // during the payload check: the program ends with it
     for (;;) {
         TWriteCheck check = CheckBeforeWriting(Target);
         if (check.outcome == TWriteCheck::kReady) return true;
