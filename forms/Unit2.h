@@ -56,6 +56,7 @@ private:
     void BtnDalejClick();
     bool TakeTarget(int language);
     void RefuseFolder(HWND owner, const std::wstring& folder, int language);
+    bool ReadyToWrite(int language);
     void ShowStatus(const wchar_t* line);
     void ImportRegistryFile();
     void BtnOKClick();

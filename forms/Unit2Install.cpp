@@ -10,6 +10,7 @@
 #include "tools/Regedit.h"
 #include "tools/System.h"
 #include "tools/TargetPath.h"
+#include "tools/WriteCheck.h"
 #include "ui/Application.h"
 #include "ui/FolderDialog.h"
 #include "ui/MessageDialog.h"
@@ -74,21 +75,29 @@ void TForm2::BtnDalejClick() {
     BtnDalej.SetEnabled(false);
     RG1.SetEnabled(false);
     int installResult = kInstallExtractionFailed;
-    bool intact = false, folderMade = false;
+    bool intact = false, ready = false, folderMade = false;
     {
         // Stopped halfway by the end of the session or a close, an installation would leave an
         // earlier one half overwritten and its language rules not run, and say nothing.
-        TFormHold hold(*this, kInstalling[language]);
+        // Ended all the same, it stops after the file being written: every file is then whole.
+        TFormHold hold(*this, kInstalling[language], StopExtractionAfterThisFile);
         // A damaged setup file would install a broken application: it is refused before the
         // target folder is even made, so it leaves no trace, and before the language rules, which
         // would delete or rename the files of an earlier installation. It ends as a failed copy.
         intact = PayloadIntact(AnswerTheSystem);
+        ready = intact && ReadyToWrite(language);
         // The target folder is made with its missing parents, then must exist.
-        folderMade = intact && !Target.empty() && ForceDirectories(Target);
+        folderMade = ready && !Target.empty() && ForceDirectories(Target);
         if (folderMade) {
             ShowStatus(texts.progress);
             G1.SetVisible(true);
-            if (ExtractAllFiles(Target, G1)) installResult = kInstallSucceeded;
+            if (!SessionEnded() && ExtractAllFiles(Target, G1)) installResult = kInstallSucceeded;
+            // The program ends with the session; the rules would delete and rename files of a
+            // copy that stopped halfway.
+            if (SessionEnded()) {
+                Application.Terminate();
+                return;
+            }
             installResult = ApplyLanguageVariant(language, Target, installResult);
             // What the system asked during the rules is answered while the installation still
             // holds: the end of the session is refused, as it was asked while files changed.
@@ -99,6 +108,11 @@ void TForm2::BtnDalejClick() {
         ShowErrorDialog(Handle(), kDamagedSetup[language]);
         ShowStatus(texts.progress);
         G1.SetVisible(true);
+    } else if (!ready) {
+        // Nothing was written: the user may free room, close the programs or choose another folder.
+        BtnDalej.SetEnabled(true);
+        RG1.SetEnabled(true);
+        return;
     } else if (!folderMade) {
         ShowErrorDialog(Handle(), texts.folderErrorFirst + Widen(Target) + texts.folderErrorSecond);
         // The message asks for another folder: let the user choose one and install in this run.
@@ -148,6 +162,28 @@ bool TForm2::TakeTarget(int language) {
 void TForm2::RefuseFolder(HWND owner, const std::wstring& folder, int language) {
     const TInstallTexts& texts = kTexts[language == 1 ? 1 : 0];
     ShowErrorDialog(owner, texts.unusableFolderFirst + folder + texts.unusableFolderSecond);
+}
+
+// What would stop the copy halfway is found before anything is written: too little room, or an
+// earlier file that cannot be replaced. The user may close the programs or free the files and
+// retry; false when the copy is not to begin.
+bool TForm2::ReadyToWrite(int language) {
+    if (Target.empty()) return true;   // the folder error says so
+    if (SessionEnded()) return false;  // during the payload check: the program ends with it
+    for (;;) {
+        TWriteCheck check = CheckBeforeWriting(Target);
+        if (check.outcome == TWriteCheck::kReady) return true;
+        // Nothing is written while the box waits: the session may end and the window close.
+        Release();
+        bool retry = false;
+        if (check.outcome == TWriteCheck::kNoRoom) {
+            ShowErrorDialog(Handle(), WriteCheckText(check, language));
+        } else {
+            retry = ShowRetryDialog(Handle(), WriteCheckText(check, language));
+        }
+        Hold(kInstalling[language], StopExtractionAfterThisFile);
+        if (!retry) return false;
+    }
 }
 
 // Replaces the welcome text with four blank lines and one status line.

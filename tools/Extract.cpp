@@ -1,6 +1,7 @@
 #include "tools/Extract.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "tools/Error.h"
@@ -9,6 +10,7 @@
 #include "tools/StringList.h"
 #include "tools/TargetPath.h"
 #include "ui/Application.h"
+#include "ui/Control.h"
 #include "ui/Gauge.h"
 
 namespace {
@@ -55,20 +57,115 @@ HANDLE CreateAlways(const std::string& path, DWORD attributes) {
     return CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, attributes, nullptr);
 }
 
-// Windows refuses to replace a hidden or system file (an earlier installation's, hidden by the
-// user) with a plain one: CREATE_ALWAYS then fails with ERROR_ACCESS_DENIED unless the call asks
-// for the same attributes (the CreateFile page, "Files"). Wine replaces it all the same.
-HANDLE CreateReplacing(const std::string& path) {
-    HANDLE file = CreateAlways(path, FILE_ATTRIBUTE_NORMAL);
-    if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_ACCESS_DENIED) return file;
-    const DWORD kMatched = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+// Beside its final name while it is written: a write cut short leaves no broken file under the
+// name the application opens.
+const char kPartSuffix[] = ".t42part";
+
+const DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+
+// The attributes the new file takes over from the earlier one at path (an earlier installation's
+// file hidden by the user stays hidden), or 0 when there is none. An earlier file that could not
+// be written over is refused here, before anything is written: read-only, held open by another
+// program, or without the right to it, as creating over it would be refused.
+DWORD ReplacedAttributes(const std::string& path) {
     DWORD existing = GetFileAttributesA(path.c_str());
-    if (existing == INVALID_FILE_ATTRIBUTES || (existing & FILE_ATTRIBUTE_DIRECTORY) || !(existing & kMatched)) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return INVALID_HANDLE_VALUE;
+    if (existing == INVALID_FILE_ATTRIBUTES) return 0;
+    if (existing & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) {
+        throw SetupError(FormatMessageText("Cannot replace file \"%s\"", path));
     }
-    return CreateAlways(path, existing & kMatched);
+    ScopedHandle earlier(
+        CreateFileA(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!earlier.Valid()) throw SetupError(FormatMessageText("Cannot replace file \"%s\"", path));
+    return existing & kKeptAttributes;
 }
+
+// One file being written: under its temporary name until Commit moves it over its final name.
+// Ended otherwise, it removes the temporary file and leaves the earlier one as it was.
+class TFileWrite {
+public:
+    TFileWrite(const TResourceData& resource, std::string path) : resource_(resource), path_(std::move(path)) {
+        part_ = path_ + kPartSuffix;
+        DWORD attributes = ReplacedAttributes(path_);
+        file_ = ScopedHandle(CreateAlways(part_, attributes ? attributes : FILE_ATTRIBUTE_NORMAL));
+        if (!file_.Valid() && GetLastError() == ERROR_ACCESS_DENIED) {
+            // A temporary file left by a run that was ended mid-write and given hidden or system
+            // attributes: created over only with the same ones, so it goes first.
+            SetFileAttributesA(part_.c_str(), FILE_ATTRIBUTE_NORMAL);
+            DeleteFileA(part_.c_str());
+            file_ = ScopedHandle(CreateAlways(part_, attributes ? attributes : FILE_ATTRIBUTE_NORMAL));
+        }
+        if (!file_.Valid()) throw SetupError(FormatMessageText("Cannot create file \"%s\"", path_));
+    }
+    TFileWrite(const TFileWrite&) = delete;
+    TFileWrite& operator=(const TFileWrite&) = delete;
+    ~TFileWrite() { Abandon(); }
+
+    bool Written() const { return done_ == resource_.Size(); }
+    bool Committed() const { return committed_; }
+    bool Abandoned() const { return abandoned_; }
+
+    // Straight from the mapped resource. A full disk under Wine takes part of a write and still
+    // reports success, so the count decides.
+    void WritePiece() {
+        DWORD piece = static_cast<DWORD>(std::min<size_t>(resource_.Size() - done_, kWritePieceBytes));
+        DWORD written = 0;
+        if (!WriteFile(file_.Get(), resource_.Data() + done_, piece, &written, nullptr) || written != piece) {
+            throw SetupError(FormatMessageText("Cannot write file \"%s\"", path_));
+        }
+        done_ += piece;
+    }
+
+    void Commit() {
+        // Where writes are deferred (a network share), a write error shows only when the file is closed.
+        if (!file_.Close()) throw SetupError(FormatMessageText("Cannot write file \"%s\"", path_));
+        if (!MoveFileExW(Widen(part_).c_str(), Widen(path_).c_str(), MOVEFILE_REPLACE_EXISTING)) {
+            throw SetupError(FormatMessageText("Cannot replace file \"%s\"", path_));
+        }
+        committed_ = true;
+    }
+
+    void Abandon() {
+        if (committed_ || abandoned_) return;
+        abandoned_ = true;
+        (void)file_.Close();
+        DeleteFileA(part_.c_str());
+    }
+
+    // The rest of the file without answering anyone, then its final name.
+    void Finish() {
+        try {
+            while (!Written()) WritePiece();
+            Commit();
+        } catch (const std::exception&) {
+            Abandon();
+        }
+    }
+
+private:
+    const TResourceData& resource_;
+    std::string path_;
+    std::string part_;
+    ScopedHandle file_;
+    DWORD done_ = 0;
+    bool committed_ = false;
+    bool abandoned_ = false;
+};
+
+// The file being written while the system is answered between its pieces, and whether the
+// extraction is to stop before the next file.
+TFileWrite* current = nullptr;
+bool stopRequested = false;
+
+class TCurrentWrite {
+public:
+    explicit TCurrentWrite(TFileWrite& write) : previous_(std::exchange(current, &write)) {}
+    TCurrentWrite(const TCurrentWrite&) = delete;
+    TCurrentWrite& operator=(const TCurrentWrite&) = delete;
+    ~TCurrentWrite() { current = previous_; }
+
+private:
+    TFileWrite* previous_;
+};
 
 void WriteResourceFile(HMODULE module, const std::string& base, const std::string& resourceName,
                        const std::string& relativePath, const std::function<void()>& between) {
@@ -76,22 +173,16 @@ void WriteResourceFile(HMODULE module, const std::string& base, const std::strin
     std::string folder = FolderPart(relativePath);
     if (!folder.empty()) CreateFolderWithParents(base + folder);
 
-    std::string path = base + relativePath;
-    ScopedHandle file(CreateReplacing(path));
-    if (!file.Valid()) throw SetupError(FormatMessageText("Cannot create file \"%s\"", path));
-    // Straight from the mapped resource, in pieces. A full disk under Wine takes part of a write
-    // and still reports success, so the count decides.
-    for (DWORD done = 0; done < resource.Size();) {
-        DWORD piece = static_cast<DWORD>(std::min<size_t>(resource.Size() - done, kWritePieceBytes));
-        DWORD written = 0;
-        if (!WriteFile(file.Get(), resource.Data() + done, piece, &written, nullptr) || written != piece) {
-            throw SetupError(FormatMessageText("Cannot write file \"%s\"", path));
-        }
-        done += piece;
+    TFileWrite write(resource, base + relativePath);
+    TCurrentWrite making(write);
+    while (!write.Written()) {
+        write.WritePiece();
         if (between) between();
+        // Finished meanwhile, at the end of the session, or given up there.
+        if (write.Committed()) return;
+        if (write.Abandoned()) throw SetupError("Extraction stopped");
     }
-    // Where writes are deferred (a network share), a write error shows only when the file is closed.
-    if (!file.Close()) throw SetupError(FormatMessageText("Cannot write file \"%s\"", path));
+    write.Commit();
 }
 
 }  // namespace
@@ -118,7 +209,12 @@ bool ExtractAllFiles(HMODULE module, const std::string& target, TGauge& gauge) {
         // The system is answered between the pieces of a large file too, as the gauge does at each file.
         auto answer = [] { Application.AnswerSentMessages("piece"); };
         if (files > kMaxCount) throw SetupError("Range check error");
+        stopRequested = false;
         for (size_t i = 0; i < files; ++i) {
+            if (stopRequested) {
+                result = false;
+                break;
+            }
             const std::string& line = list.Strings(static_cast<int>(i));
             if (line.size() > kMaxCount) throw SetupError("Range check error");
             if (!ExtractResourceFile(module, base, ResourceNameFor(line), line, answer)) {
@@ -133,6 +229,11 @@ bool ExtractAllFiles(HMODULE module, const std::string& target, TGauge& gauge) {
         result = false;
     }
     return result;
+}
+
+void StopExtractionAfterThisFile() {
+    stopRequested = true;
+    if (current) current->Finish();
 }
 
 bool ExtractAllFiles(const std::string& target, TGauge& gauge) { return ExtractAllFiles(OwnModule(), target, gauge); }

@@ -10,7 +10,9 @@
 class TGauge;
 
 // Writes the payload of the running setup program into target (a folder, normally without a
-// trailing "\"); true only when every file of the manifest was written.
+// trailing "\"); true only when every file of the manifest was written. Each file is written
+// under a temporary name beside its own and moved over it once whole: a failed write leaves the
+// earlier file as it was.
 bool ExtractAllFiles(const std::string& target, TGauge& gauge);
 // The same with the payload of module.
 bool ExtractAllFiles(HMODULE module, const std::string& target, TGauge& gauge);
@@ -20,6 +22,11 @@ bool ExtractAllFiles(HMODULE module, const std::string& target, TGauge& gauge);
 // pieces of kWritePieceBytes, and between is called after each.
 bool ExtractResourceFile(HMODULE module, const std::string& base, const std::string& resourceName,
                          const std::string& relativePath, const std::function<void()>& between = {});
+
+// The session ends while the files are written, and the program with it: the file being
+// written is finished and given its name, and no other is begun. Called while the extraction
+// answers the system between two files or two pieces of one.
+void StopExtractionAfterThisFile();
 
 // One write of a large file keeps the program from answering the system until it ends (seconds
 // for hundreds of MiB on a slow drive); pieces of this size let it answer between them.

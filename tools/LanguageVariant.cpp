@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <string>
 #include <utility>
 
 #include "tools/DesktopUser.h"
@@ -30,10 +31,30 @@ const std::pair<const char*, const char*> kEnglishRenames[] = {
     {"\\KR8.wze", "\\KR8.wzr"},
 };
 
-// A failed delete changes nothing: the file may simply not be there.
+// A file deleted while a scanner or an indexer has it open (with delete sharing) keeps its name
+// until they let go, and the rename onto that name then fails. So the file first goes to a name
+// of its own in the same folder, and is deleted there; the name is free at once. A file that
+// cannot be deleted (read-only) goes back to its name. A failed delete changes nothing: the file
+// may simply not be there.
+void DeleteFreeingName(const std::string& path) {
+    static unsigned counter = 0;
+    const std::string folder = path.substr(0, path.find_last_of('\\') + 1);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string aside =
+            folder + "~t42-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter) + ".del";
+        if (MoveFileA(path.c_str(), aside.c_str())) {
+            if (!DeleteFileA(aside.c_str())) MoveFileA(aside.c_str(), path.c_str());
+            return;
+        }
+        DWORD error = GetLastError();
+        if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) break;
+    }
+    DeleteFileA(path.c_str());
+}
+
 template <size_t N>
 void DeleteAll(const std::string& target, const char* const (&suffixes)[N]) {
-    for (const char* suffix : suffixes) DeleteFileA((target + suffix).c_str());
+    for (const char* suffix : suffixes) DeleteFreeingName(target + suffix);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "ui/Form.h"
 
+#include <utility>
 #include <vector>
 
 #include "ui/Application.h"
@@ -112,13 +113,15 @@ void TForm::SetModalResult(int result) {
 void TForm::Close() { PostMessageW(handle_, WM_CLOSE, 0, 0); }
 
 // Windows shows the reason in its list of programs that keep it from shutting down (Vista on).
-void TForm::Hold(const std::wstring& reason) {
+void TForm::Hold(const std::wstring& reason, std::function<void()> onSessionEnd) {
     held_ = true;
+    onSessionEnd_ = std::move(onSessionEnd);
     ShutdownBlockReasonCreate(handle_, reason.c_str());
 }
 
 void TForm::Release() {
     held_ = false;
+    onSessionEnd_ = nullptr;
     ShutdownBlockReasonDestroy(handle_);
     MSG queued;
     while (PeekMessageW(&queued, handle_, WM_CLOSE, WM_CLOSE, PM_REMOVE)) {
@@ -211,6 +214,12 @@ LRESULT TForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_QUERYENDSESSION:
             if (held_) return FALSE;
             break;
+        case WM_ENDSESSION:
+            if (held_ && wParam && !sessionEnded_) {
+                sessionEnded_ = true;
+                if (onSessionEnd_) onSessionEnd_();
+            }
+            return 0;
         case WM_CLOSE:
             if (held_) return 0;
             if (modal_) {

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "ui/Control.h"
 
@@ -40,10 +41,14 @@ public:
     // While held, work runs that must not stop halfway (the installation): the window refuses the
     // end of the session, with reason for Windows to show beside it, and ignores a request to
     // close, as its disabled controls ignore the user; a close queued meanwhile is dropped at the
-    // release. TFormHold holds for a scope.
-    void Hold(const std::wstring& reason);
+    // release. TFormHold holds for a scope. When the session ends all the same (the user chose to
+    // shut down anyway, or the end is critical), onSessionEnd runs before the window answers
+    // WM_ENDSESSION, after which Windows may end the program at any moment.
+    void Hold(const std::wstring& reason, std::function<void()> onSessionEnd = {});
     void Release();
     bool Held() const { return held_; }
+    // True once the session ended while the window was held.
+    bool SessionEnded() const { return sessionEnded_; }
 
     // The scale of the designed layout: the system DPI over 96.
     int Scale(int designed) const { return MulDiv(designed, dpi_, 96); }
@@ -88,11 +93,15 @@ private:
     int dpi_ = 96;
     bool modal_ = false;
     bool held_ = false;
+    bool sessionEnded_ = false;
+    std::function<void()> onSessionEnd_;
 };
 
 class TFormHold {
 public:
-    TFormHold(TForm& form, const std::wstring& reason) : form_(form) { form_.Hold(reason); }
+    TFormHold(TForm& form, const std::wstring& reason, std::function<void()> onSessionEnd = {}) : form_(form) {
+        form_.Hold(reason, std::move(onSessionEnd));
+    }
     TFormHold(const TFormHold&) = delete;
     TFormHold& operator=(const TFormHold&) = delete;
     ~TFormHold() { form_.Release(); }

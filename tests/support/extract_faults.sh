@@ -2,6 +2,8 @@
 # Extraction faults that a test process cannot set up by itself, each run as its own CTest entry.
 #
 #   extract_faults.sh fulldisk BED ARCH UNIT_TESTS   a 64 KiB tmpfs mapped as a Wine drive
+#   extract_faults.sh room BED ARCH UI_TESTS         the same drive as the target of the real
+#                                                    setup, for its check of the room
 #   extract_faults.sh readonly BED ARCH UNIT_TESTS   as the unprivileged user nobody, in a prefix
 #                                                    of its own (Wine as root writes into
 #                                                    read-only files)
@@ -23,8 +25,9 @@ expect_pass() {
   [ $rc -eq 0 ] && grep -q '^\[  PASSED  \] 1 test\.' <<<"$output" && ! grep -q '^\[  SKIPPED \]' <<<"$output"
 }
 
-fulldisk() {
-  local letter
+# Maps a 64 KiB tmpfs as a drive of the prefix and runs the named test with T42_FULL_DRIVE.
+small_drive() {
+  local name=$1 letter
   mnt="$bed/fulldisk-$$"
   mkdir -p "$mnt"
   if ! mount -t tmpfs -o size=64k t42full "$mnt" 2>/dev/null; then
@@ -38,7 +41,7 @@ fulldisk() {
   link="$bed/$arch/dosdevices/$letter:"
   ln -s "$mnt" "$link"
   trap 'rm -f "$link"; umount "$mnt"; rmdir "$mnt"' EXIT
-  T42_FULL_DRIVE="${letter^^}:" expect_pass ExtractFault.ShortWriteOnAFullDisk "$testbed" run "$bed" "$arch" "$exe"
+  T42_FULL_DRIVE="${letter^^}:" expect_pass "$name" "$testbed" run "$bed" "$arch" "$exe"
 }
 
 readonly_file() {
@@ -63,7 +66,8 @@ readonly_file() {
 }
 
 case "$mode" in
-  fulldisk) fulldisk ;;
+  fulldisk) small_drive ExtractFault.ShortWriteOnAFullDisk ;;
+  room) small_drive InstallRoom.ASmallDriveGivesTheRoomBoxAndWritesNothing ;;
   readonly) readonly_file ;;
-  *) echo "usage: $0 fulldisk|readonly BED ARCH UNIT_TESTS" >&2; exit 2 ;;
+  *) echo "usage: $0 fulldisk|room|readonly BED ARCH TESTS" >&2; exit 2 ;;
 esac

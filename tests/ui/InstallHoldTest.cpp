@@ -204,4 +204,49 @@ TEST(InstallHold, LastsUntilTheLanguageRulesAndTheLocaleValueAreDone) {
     EXPECT_TRUE(run.Process().WaitExit(10000));
 }
 
+// The session ends all the same during the installation (shut down anyway, or a critical end):
+// the setup stops after the file being written and ends, before Windows would end it. Every file
+// in the target is then whole: the payload's own or the one there before, and no part of one.
+TEST(InstallHold, TheSessionEndedAnywayStopsWithEveryFileWhole) {
+    LongRun long_run("ended");
+    SetupRun& run = long_run.Run();
+    const std::string target = run.Target();
+    const std::string payload = driver::BuildDir() + "\\payload_long\\files";
+    // An earlier installation's files, one at the start and one at the end of the manifest.
+    const std::vector<std::string> earlier = {"fill\\00\\f00000.bin", "tekon42.exe"};
+    for (const char* folder : {"", "\\fill", "\\fill\\00"}) CreateDirectoryA((target + folder).c_str(), nullptr);
+    driver::WriteFile(target + "\\keep.txt", "the user's own");
+    for (const std::string& file : earlier) {
+        driver::WriteFile(target + "\\" + file, "the earlier installation's " + file);
+    }
+    ASSERT_TRUE(long_run.Start());
+    ASSERT_TRUE(long_run.BeginInstalling());
+
+    EXPECT_EQ(Ask(run.Form(), WM_ENDSESSION, TRUE, static_cast<LPARAM>(ENDSESSION_CRITICAL)), 0);
+    EXPECT_TRUE(long_run.Extracting()) << "the session ended after the files were written";
+    long_run.Release();
+    // Either it ends, or the installation goes on to the shortcut dialog.
+    ASSERT_TRUE(driver::WaitFor([&] { return !run.Process().Running() || run.ShortcutDialogShown(); }, 120000));
+    EXPECT_FALSE(run.ShortcutDialogShown()) << "the installation went on after the session ended";
+    // As Windows would end it, where it has not ended by itself.
+    TerminateProcess(run.Process().Handle(), 1);
+    run.Process().WaitExit(10000);
+
+    size_t files = 0;
+    driver::WalkTree(target, [&](const std::string& relative, const WIN32_FIND_DATAA& entry) {
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return;
+        const std::string content = driver::ReadFile(target + "\\" + relative);
+        const bool before =
+            relative == "keep.txt" ? content == "the user's own" : content == "the earlier installation's " + relative;
+        const bool installed =
+            driver::FileExists(payload + "\\" + relative) && content == driver::ReadFile(payload + "\\" + relative);
+        EXPECT_TRUE(before || installed) << relative << ": neither the payload's nor the earlier file";
+        ++files;
+    });
+    EXPECT_GT(files, earlier.size() + 1) << "nothing was installed";
+    EXPECT_EQ(driver::ReadFile(target + "\\tekon42.exe"), "the earlier installation's tekon42.exe")
+        << "the installation went on to its end";
+    EXPECT_FALSE(long_run.AllWritten());
+}
+
 }  // namespace

@@ -46,18 +46,17 @@ std::vector<std::wstring> FailedInstallation(SetupRun& run, int language, const 
     return run.M1();
 }
 
-// The copy stops at "TEKON42.HLP", held open; the English-only files of the manifest before it
-// were written by then, and the Polish rules delete them all the same.
+// The copy stops at "TEKON42.HLP": a folder stands where its temporary file is to be written (a
+// file held open would be found by the check before the copy). The English-only files of the
+// manifest before it were written by then, and the Polish rules delete them all the same.
 TEST(InstallOutcome, FailedPolishCopyStillDeletesTheEnglishFilesWrittenBeforeIt) {
     SetupRun run("plfailed");
     run.SetTarget(run.Dir() / "target");
     CreateDirectoryA(run.Target().c_str(), nullptr);
-    HeldFile held(run.Target() + "\\TEKON42.HLP");
-    ASSERT_TRUE(held.Held());
+    ASSERT_TRUE(CreateDirectoryA((run.Target() + "\\TEKON42.HLP.t42part").c_str(), nullptr));
     ASSERT_TRUE(run.Start("[T42setup]\r\npath=" + run.Target() + "\r\n"));
 
     std::vector<std::wstring> lines = FailedInstallation(run, 0, L"Koniec");
-    held.Release();
     EXPECT_EQ(lines,
               (std::vector<std::wstring>{L" ", L" ", L" ", L" ", L"Kopiuje pliki do katalogu docelowego...",
                                          L"Wystąpił błąd podczas kopiowania.", L"Instalacja nie powiodła się."}));
@@ -70,7 +69,7 @@ TEST(InstallOutcome, FailedPolishCopyStillDeletesTheEnglishFilesWrittenBeforeIt)
         EXPECT_TRUE(driver::FileExists(run.Target() + "\\" + polish)) << polish;
     }
     // After the failure: never written.
-    for (const char* later : {"Tekon42e.cnt", "KR8.WZR"}) {
+    for (const char* later : {"TEKON42.HLP", "Tekon42e.cnt", "KR8.WZR"}) {
         EXPECT_FALSE(driver::FileExists(run.Target() + "\\" + later)) << later;
     }
 }

@@ -300,7 +300,9 @@ TEST_P(InstallFailure, AFolderThatCannotBeMadeGivesOneErrorBoxThenAnotherFolderI
     ExpectInstalledVariant(target_, language);
 }
 
-TEST_P(InstallFailure, ALockedFileFailsTheCopyWithNoImportAndNoShortcutDialog) {
+// A file held by another program is found before the copy now (InstallCheck); a file where the
+// payload needs a folder is not, and fails the copy itself.
+TEST_P(InstallFailure, AFailedCopyGivesNoImportAndNoShortcutDialog) {
     const int language = GetParam();
     target_ = dir_ / "target";
     CreateDirectoryA(target_.c_str(), nullptr);
@@ -309,10 +311,8 @@ TEST_P(InstallFailure, ALockedFileFailsTheCopyWithNoImportAndNoShortcutDialog) {
          {"tekon42.e", "kp2v4.wze", "Kp3v4.wze", "kp3v5.wze", "kp3v6.wze", "kp1v1.wze", "KR8.wze"}) {
         driver::CopyFileTo(PayloadDir() + "\\" + english, target_ + "\\" + english);
     }
-    // The first file of the manifest, held open without sharing by this test.
-    driver::WriteFile(target_ + "\\Kp3v2.wzr", "in use");
-    HANDLE locked = CreateFileA((target_ + "\\Kp3v2.wzr").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(locked, INVALID_HANDLE_VALUE);
+    // A file in the place of the payload's folder "dane": its files cannot be created.
+    driver::WriteFile(target_ + "\\dane", "in the way");
     driver::WriteFile(dir_ / "import.reg",
                       "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\" + importKey_ + "]\r\n\"Imported\"=\"yes\"\r\n");
     Start("[T42setup]\r\npath=" + target_ + "\r\nregfile=import.reg\r\n");
@@ -320,7 +320,6 @@ TEST_P(InstallFailure, ALockedFileFailsTheCopyWithNoImportAndNoShortcutDialog) {
     NextAndAccept(language);
 
     std::vector<std::wstring> lines = FailedLines(language);
-    CloseHandle(locked);
     EXPECT_EQ(lines, (std::vector<std::wstring>{
                          L" ", L" ", L" ", L" ",
                          language ? L"Copy files to target folder..." : L"Kopiuje pliki do katalogu docelowego...",

@@ -47,6 +47,7 @@ TEST(LargeFile, TheWindowAnswersDuringTheCheckAndTheWrite) {
     ASSERT_NE(licence, nullptr);
     ASSERT_TRUE(SetupRun::AcceptLicence(licence));
     const std::string large = run.Target() + "\\" + kLargeFile;
+    const std::string part = large + ".t42part";
 
     // The check runs before the target folder is made.
     ASSERT_TRUE(checking.WaitReached(run.Process(), [&] { return driver::DirExists(run.Target()); }))
@@ -56,15 +57,16 @@ TEST(LargeFile, TheWindowAnswersDuringTheCheckAndTheWrite) {
     EXPECT_FALSE(driver::DirExists(run.Target())) << "answered only once the check had ended";
     checking.Release();
 
-    // The file grows while it is written.
+    // The file grows under its temporary name while it is written.
     ASSERT_TRUE(writing.WaitReached(run.Process(), [&] { return FileSize(large) == LONGLONG(kLargeSize); }))
         << "the write never stopped to answer between the file's pieces";
-    const LONGLONG before = FileSize(large);
+    const LONGLONG before = FileSize(part);
     EXPECT_GT(before, 0);
     EXPECT_LT(before, LONGLONG(kLargeSize));
     EXPECT_EQ(Ask(run.Form(), WM_NULL), 0) << "the window did not answer during the write";
     // Held again at the next piece: at most one more was written meanwhile.
-    EXPECT_LT(FileSize(large), LONGLONG(kLargeSize)) << "answered only once the file was written";
+    EXPECT_LT(FileSize(part), LONGLONG(kLargeSize)) << "answered only once the file was written";
+    EXPECT_EQ(FileSize(large), -1) << "the file has its name before it is whole";
     writing.Release();
 
     EXPECT_NE(run.WaitShortcutDialog(300000), nullptr) << "the installation did not end";

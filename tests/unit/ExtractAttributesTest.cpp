@@ -1,8 +1,10 @@
 // The extraction over files of an earlier installation that are hidden or system files. Windows
 // refuses CREATE_ALWAYS with plain attributes over such a file (ERROR_ACCESS_DENIED, the
 // CreateFile page, "Files"), and accepts it when the call asks for the same attributes; Wine
-// accepts both. CreateFileA is replaced through the test program's import table by a stand-in
-// that refuses as Windows does, for the extraction's calls.
+// accepts both. The new file is written under a temporary name and moved over the earlier one, so
+// no creation over the earlier file is asked for at all; it takes over the earlier file's hidden
+// and system attributes. CreateFileA is replaced through the test program's import table by a
+// stand-in that refuses as Windows does, for the extraction's calls.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -38,14 +40,13 @@ HANDLE WINAPI CreateFileAsWindows(LPCSTR name, DWORD access, DWORD share, LPSECU
 struct AttributeCase {
     const char* name;
     DWORD attributes;  // of the earlier installation's "one.txt"
-    int refusals;      // plain-attribute creations that Windows refuses on the way
 };
 
 const AttributeCase kCases[] = {
-    {"Plain", FILE_ATTRIBUTE_NORMAL, 0},
-    {"Hidden", FILE_ATTRIBUTE_HIDDEN, 1},
-    {"System", FILE_ATTRIBUTE_SYSTEM, 1},
-    {"HiddenSystem", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, 1},
+    {"Plain", FILE_ATTRIBUTE_NORMAL},
+    {"Hidden", FILE_ATTRIBUTE_HIDDEN},
+    {"System", FILE_ATTRIBUTE_SYSTEM},
+    {"HiddenSystem", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM},
 };
 
 class ExtractOverAttributes : public ::testing::TestWithParam<AttributeCase> {};
@@ -67,7 +68,7 @@ TEST_P(ExtractOverAttributes, ReplacesTheFileAndKeepsItsAttributes) {
     }
 
     EXPECT_TRUE(extracted);
-    EXPECT_EQ(refusals, row.refusals) << "the stand-in refused as often as Windows would";
+    EXPECT_EQ(refusals, 0) << "a creation that Windows refuses";
     EXPECT_EQ(driver::ReadFile(dir / "one.txt"), Content(1, 101));
     const DWORD kMatched = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
     EXPECT_EQ(GetFileAttributesA((dir / "one.txt").c_str()) & kMatched, row.attributes & kMatched);
@@ -77,5 +78,29 @@ TEST_P(ExtractOverAttributes, ReplacesTheFileAndKeepsItsAttributes) {
 
 INSTANTIATE_TEST_SUITE_P(EarlierFile, ExtractOverAttributes, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<AttributeCase>& info) { return info.param.name; });
+
+// A temporary file left hidden by a run that was ended mid-write: Windows refuses to create over
+// it with plain attributes, so it is cleared away first.
+TEST(ExtractOverAttributes, ATemporaryFileLeftHiddenIsReplaced) {
+    FixtureModule module("ex_small");
+    driver::TempDir dir("attributes");
+    driver::WriteFile(dir / "one.txt.t42part", "left by an earlier run");
+    ASSERT_TRUE(SetFileAttributesA((dir / "one.txt.t42part").c_str(), FILE_ATTRIBUTE_HIDDEN));
+    TGauge gauge;
+    refusals = 0;
+    bool extracted = false;
+    {
+        ImportHook windows("kernel32.dll", "CreateFileA", reinterpret_cast<void*>(&CreateFileAsWindows));
+        hook = &windows;
+        extracted = ExtractAllFiles(module.Get(), dir.Path(), gauge);
+        hook = nullptr;
+    }
+
+    EXPECT_TRUE(extracted);
+    EXPECT_EQ(refusals, 1);
+    EXPECT_EQ(driver::ReadFile(dir / "one.txt"), Content(1, 101));
+    EXPECT_EQ(GetFileAttributesA((dir / "one.txt").c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+    EXPECT_FALSE(driver::FileExists(dir / "one.txt.t42part"));
+}
 
 }  // namespace

@@ -87,25 +87,33 @@ TEST_F(ExtractClose, AFileBeingWrittenRefusesEveryOtherOpener) {
     ASSERT_TRUE(ExtractAllFiles(module.Get(), dir_.Path(), gauge));
     watch = nullptr;
 
-    // The manifest lists its own copy, which is written and then deleted.
-    EXPECT_EQ(watch_.closed,
-              (std::vector<std::wstring>{L"one.txt", L"two.bin", L"empty.dat", L"four - 4.txt", L"file.lst"}));
+    // Each is written under its temporary name. The manifest lists its own copy, which is
+    // written and then deleted.
+    EXPECT_EQ(watch_.closed, (std::vector<std::wstring>{L"one.txt.t42part", L"two.bin.t42part", L"empty.dat.t42part",
+                                                        L"four - 4.txt.t42part", L"file.lst.t42part"}));
     EXPECT_EQ(watch_.openedMeanwhile, std::vector<std::wstring>{}) << "opened by another while being written";
     EXPECT_EQ(watch_.refusals, std::vector<DWORD>(watch_.closed.size(), ERROR_SHARING_VIOLATION));
 }
 
-TEST_F(ExtractClose, AWriteErrorAtTheCloseFailsTheCopy) {
+TEST_F(ExtractClose, AWriteErrorAtTheCloseFailsTheCopyAndKeepsTheEarlierFile) {
     FixtureModule module("ex_small");
     driver::WriteFile(dir_ / "file.lst", "the user's own");
-    watch_.failName = L"two.bin";
+    ASSERT_TRUE(CreateDirectoryA((dir_ / "dane").c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA((dir_ / "dane\\sub").c_str(), nullptr));
+    driver::WriteFile(dir_ / "dane\\sub\\two.bin", "the earlier installation's");
+    watch_.failName = L"two.bin.t42part";
     TGauge gauge;
 
     EXPECT_FALSE(ExtractAllFiles(module.Get(), dir_.Path(), gauge));
     watch = nullptr;
 
     EXPECT_EQ(gauge.Progress(), 1) << "only the file before counts as copied";
-    EXPECT_EQ(watch_.closed, (std::vector<std::wstring>{L"one.txt", L"two.bin"})) << "the run stops there";
-    EXPECT_EQ(FilesUnder(dir_.Path()), (std::vector<std::string>{"dane\\sub\\two.bin", "one.txt"}));
+    // The earlier file is opened once to see that it can be replaced.
+    EXPECT_EQ(watch_.closed, (std::vector<std::wstring>{L"one.txt.t42part", L"two.bin", L"two.bin.t42part"}))
+        << "the run stops there";
+    EXPECT_EQ(FilesUnder(dir_.Path()), (std::vector<std::string>{"dane\\sub\\two.bin", "one.txt"}))
+        << "no temporary file is left";
+    EXPECT_EQ(driver::ReadFile(dir_ / "dane\\sub\\two.bin"), "the earlier installation's");
 }
 
 }  // namespace

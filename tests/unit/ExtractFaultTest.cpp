@@ -18,7 +18,8 @@ using extract_test::Content;
 using extract_test::FilesUnder;
 
 // A disk of 64 KiB: the second file of ex_small (200000 bytes) cannot fit. Wine's WriteFile then
-// reports success with fewer bytes written; only the count shows the failure.
+// reports success with fewer bytes written; only the count shows the failure. The earlier file
+// under that name stays as it was, and the part written is removed.
 TEST(ExtractFault, ShortWriteOnAFullDisk) {
     std::string drive = driver::Env("T42_FULL_DRIVE");
     if (drive.empty()) GTEST_SKIP() << "no full drive here: extract.fulldisk maps one where mounting is allowed";
@@ -26,15 +27,17 @@ TEST(ExtractFault, ShortWriteOnAFullDisk) {
     std::string target = drive + "\\t42-" + std::to_string(GetCurrentProcessId());
     ASSERT_TRUE(CreateDirectoryA(target.c_str(), nullptr));
     driver::WriteFile(target + "\\file.lst", "the user's own");
+    ASSERT_TRUE(CreateDirectoryA((target + "\\dane").c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA((target + "\\dane\\sub").c_str(), nullptr));
+    driver::WriteFile(target + "\\dane\\sub\\two.bin", "the earlier installation's");
     TGauge gauge;
 
     EXPECT_FALSE(ExtractAllFiles(module.Get(), target, gauge));
 
     EXPECT_EQ(FilesUnder(target), (std::vector<std::string>{"dane\\sub\\two.bin", "one.txt"}));
     EXPECT_EQ(driver::ReadFile(target + "\\one.txt"), Content(1, 101));
-    std::string partial = driver::ReadFile(target + "\\dane\\sub\\two.bin");
-    EXPECT_LT(partial.size(), 200000u) << "the disk took the whole file: not full";
-    EXPECT_EQ(partial, Content(2, 200000).substr(0, partial.size())) << "a partly written file keeps what was written";
+    EXPECT_EQ(driver::ReadFile(target + "\\dane\\sub\\two.bin"), "the earlier installation's")
+        << "the earlier file was replaced by a partly written one";
     EXPECT_FALSE(driver::FileExists(target + "\\file.lst"));
     EXPECT_EQ(gauge.Progress(), 1);
     EXPECT_EQ(gauge.MaxValue(), 5);

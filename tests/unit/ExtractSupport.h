@@ -35,14 +35,16 @@ inline std::vector<std::string> FilesUnder(const std::string& dir) {
 }
 
 // Another process that holds a file open with no sharing, as an editor or a running program
-// would, until Release or the end of the object.
+// would, until Release or the end of the object. A scanner holds an existing file open for
+// reading with read and delete sharing, as antivirus and indexing programs do.
 class FileHolder {
 public:
-    explicit FileHolder(const std::string& path)
+    enum Kind { kExclusive, kScanner };
+    explicit FileHolder(const std::string& path, Kind kind = kExclusive)
         : ready_(CreateEventA(nullptr, TRUE, FALSE, Name("ready").c_str())),
           release_(CreateEventA(nullptr, TRUE, FALSE, Name("release").c_str())),
           process_(driver::BuildDir() + "\\tests\\support\\holder.exe", "",
-                   "\"" + path + "\" " + Name("ready") + " " + Name("release")) {
+                   "\"" + path + "\" " + Name("ready") + " " + Name("release") + (kind == kScanner ? " delete" : "")) {
         HANDLE waits[] = {ready_, process_.Handle()};
         if (WaitForMultipleObjects(2, waits, FALSE, 20000) != WAIT_OBJECT_0) {
             throw std::runtime_error("holder could not open " + path);

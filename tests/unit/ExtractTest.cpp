@@ -197,4 +197,26 @@ TEST(ExtractResourceFile, WritesOneResourceAndReportsAMissingOne) {
     EXPECT_FALSE(driver::DirExists(dir / "x")) << "a missing resource stops before any folder is made";
 }
 
+// The session ends while the system is answered after a piece of the file: the rest is written
+// and the file has its name before the answer, after which Windows may end the program.
+TEST(ExtractResourceFile, TheFileBeingWrittenIsFinishedWhenTheSessionEnds) {
+    FixtureModule module("ex_small");
+    driver::TempDir dir("extract");
+    std::string base = dir.Path() + "\\";
+    int calls = 0;
+    std::vector<std::string> filesAtTheAnswer;
+    std::string contentAtTheAnswer;
+    auto sessionEnds = [&] {
+        ++calls;
+        StopExtractionAfterThisFile();
+        filesAtTheAnswer = FilesUnder(dir.Path());
+        contentAtTheAnswer = driver::ReadFile(dir / "two.bin");
+    };
+    EXPECT_TRUE(ExtractResourceFile(module.Get(), base, "Dane_Sub_Two_Bin", "two.bin", sessionEnds));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(filesAtTheAnswer, std::vector<std::string>{"two.bin"}) << "a temporary file left, or none moved";
+    EXPECT_TRUE(contentAtTheAnswer == Content(2, 200000)) << "the file was not whole when the session ended";
+    EXPECT_EQ(FilesUnder(dir.Path()), std::vector<std::string>{"two.bin"});
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 // program's import table, since Wine keeps no reason that a test could read back.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -58,5 +59,41 @@ TEST(FormHold, RefusesTheEndOfTheSessionAndClosingWhileHeld) {
     EXPECT_FALSE(PeekMessageW(&queued, window, WM_CLOSE, WM_CLOSE, PM_NOREMOVE)) << "the queued close was kept";
     EXPECT_EQ(askEndSession(), TRUE) << "released";
 }
+
+// The end of the session reaches the held form's work once, and only when the session does end.
+struct EndSessionCase {
+    const char* name;
+    bool held;
+    std::vector<WPARAM> sent;  // the wParam of each WM_ENDSESSION
+    int runs;                  // of the work's callback
+    bool ended;
+};
+
+const EndSessionCase kEndSessionCases[] = {
+    {"Held", true, {TRUE}, 1, true},
+    {"HeldTwice", true, {TRUE, TRUE}, 1, true},
+    {"HeldNotEnding", true, {FALSE}, 0, false},
+    {"NotHeld", false, {TRUE}, 0, false},
+};
+
+void PrintTo(const EndSessionCase& row, std::ostream* out) { *out << row.name; }
+
+class FormHoldEndSession : public ::testing::TestWithParam<EndSessionCase> {};
+
+TEST_P(FormHoldEndSession, RunsTheWorksCallback) {
+    const EndSessionCase& row = GetParam();
+    GaugeForm form;
+    int runs = 0;
+    if (row.held) form.Hold(L"Setup is installing. Wait until it finishes.", [&] { ++runs; });
+    for (WPARAM ending : row.sent) {
+        SendMessageW(form.Handle(), WM_ENDSESSION, ending, static_cast<LPARAM>(ENDSESSION_CRITICAL));
+    }
+    EXPECT_EQ(runs, row.runs);
+    EXPECT_EQ(form.SessionEnded(), row.ended);
+    form.Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FormHoldEndSession, ::testing::ValuesIn(kEndSessionCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

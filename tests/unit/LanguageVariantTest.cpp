@@ -159,6 +159,14 @@ int WzrHeldOpen(Installation& install, std::shared_ptr<void>& keep) {
     return result;
 }
 
+// A scanner opens a freshly written template with delete sharing: deleting it then only marks
+// it, and its name stays taken until the scanner lets go.
+int WzrHeldByAScanner(Installation& install, std::shared_ptr<void>& keep) {
+    int result = install.Extract();
+    keep = std::make_shared<FileHolder>(install.Path("KP2v4.wzr"), FileHolder::kScanner);
+    return result;
+}
+
 int WzrReadOnly(Installation& install, std::shared_ptr<void>&) {
     int result = install.Extract();
     SetFileAttributesA(install.Path("kp3v6.wzr").c_str(), FILE_ATTRIBUTE_READONLY);
@@ -193,6 +201,8 @@ const VariantCase kVariantCases[] = {
     // The rename onto the name that could not be freed fails; the others still run.
     {"EnglishWithWzrHeldOpen", false, WzrHeldOpen, kEnglish, kInstallRenameFailed,
      With(Without(kEnglishFiles, {"KR8.wzr"}), {"KR8.WZR", "KR8.wze"}), "DLL"},
+    // The deleted template's name is free at once; once the scanner lets go, nothing is left of it.
+    {"EnglishWithWzrHeldByAScanner", false, WzrHeldByAScanner, kEnglish, kInstallSucceeded, kEnglishFiles, "DLL"},
     {"EnglishWithWzrReadOnly", false, WzrReadOnly, kEnglish, kInstallRenameFailed, With(kEnglishFiles, {"kp3v6.wze"}),
      "DLL"},
 };

@@ -1,0 +1,32 @@
+#pragma once
+// What would stop the copy, found before the first file is written: too little room on the
+// target's volume, or files of an earlier installation that cannot be replaced. Nothing is
+// written or changed by the check.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+struct TWriteCheck {
+    enum TOutcome {
+        kReady,        // the copy may begin
+        kNoRoom,       // needed and free say how much
+        kFilesInUse,   // programs names the programs that hold files
+        kFilesLocked,  // files names up to five that cannot be replaced, no program named
+    };
+    TOutcome outcome = kReady;
+    ULONGLONG needed = 0;  // bytes
+    ULONGLONG free = 0;    // bytes available to this user
+    std::vector<std::wstring> programs;
+    std::vector<std::string> files;  // full paths
+};
+
+// Checks target against the payload of module (the running setup program's by default).
+TWriteCheck CheckBeforeWriting(HMODULE module, const std::string& target);
+TWriteCheck CheckBeforeWriting(const std::string& target);
+
+// The box that says so, in the language of languageIndex (0 Polish, 1 English); "" for kReady.
+std::wstring WriteCheckText(const TWriteCheck& check, int languageIndex);
+
+// The most files the locked-files box lists.
+const size_t kListedFiles = 5;
