@@ -86,7 +86,8 @@ protected:
         driver::Wait(run_.Process());
     }
     void ExpectChoiceAgain() const {
-        EXPECT_EQ(driver::WaitDialog(run_.Process(), L"#32770", L"", 500), nullptr) << "another box";
+        ASSERT_TRUE(driver::Wait(run_.Process()));
+        EXPECT_EQ(driver::FindDialog(run_.Process(), L"#32770"), nullptr) << "another box";
         EXPECT_EQ(run_.M1(), welcome_);
         EXPECT_FALSE(driver::Visible(run_[IDC_G1]));
         EXPECT_TRUE(driver::Enabled(run_[IDC_BTNDALEJ]));
@@ -209,9 +210,9 @@ TEST(InstallRoom, ASmallDriveGivesTheRoomBoxAndWritesNothing) {
     driver::Screenshot(box, driver::ArtifactsDir() + "\\install-check-room-" + (language ? "en" : "pl") + ".png");
     driver::Click(driver::Control(box, IDOK));
     ASSERT_TRUE(driver::WaitGone(box));
-    driver::Wait(run.Process());
+    ASSERT_TRUE(driver::Wait(run.Process()));
 
-    EXPECT_EQ(driver::WaitDialog(run.Process(), L"#32770", L"", 500), nullptr) << "another box";
+    EXPECT_EQ(driver::FindDialog(run.Process(), L"#32770"), nullptr) << "another box";
     EXPECT_EQ(run.M1(), welcome);
     EXPECT_TRUE(driver::Enabled(run[IDC_BTNDALEJ])) << "another folder can be chosen";
     EXPECT_TRUE(driver::Enabled(run[IDC_RG1_ITEM0]));

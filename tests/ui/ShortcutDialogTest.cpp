@@ -351,7 +351,7 @@ TEST_F(ShortcutDialog, DesktopLinkInAFolderTheCodePageCannotHoldStartsTheProgram
         ASSERT_NE(dialog, nullptr);
         driver::Click(driver::Control(dialog, IDC_F3_BITBTN1));
         ExpectInstalledState(dialog);
-        EXPECT_EQ(driver::WaitDialog(*process_, L"#32770", L"", 200), nullptr) << "no error box";
+        EXPECT_EQ(driver::FindDialog(*process_, L"#32770"), nullptr) << "no error box";
     }
     ASSERT_NE(GetFileAttributesW(link.c_str()), INVALID_FILE_ATTRIBUTES) << "no link on the profile's desktop";
     std::optional<install::Link> read = install::ReadLink(link);

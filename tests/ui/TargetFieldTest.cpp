@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "ContrastSupport.h"
 #include "Driver.h"
 #include "MainWindowSupport.h"
 #include "ScreenPixels.h"
@@ -86,7 +87,8 @@ void ExpectEndInView(const FieldCase& c, const std::string& dpi) {
     HWND field = run[IDC_EDIT1];
     const std::wstring folder = driver::Widen(c.folder);
     EXPECT_EQ(driver::Text(field), folder) << "the field's text stays whole";
-    Sleep(300);  // let the last repaint reach the screen
+    // Every part of the window painted and on the screen before it is read.
+    contrast::SettledColors(run.Process(), run.Form());
     driver::Screenshot(run.Form(), driver::ArtifactsDir() + "\\target-field-" + driver::Env("T42_PREFIX") + "-" +
                                        (c.ini.empty() ? "default" : "long") + "-" + dpi + ".png");
 
