@@ -258,17 +258,7 @@ std::vector<HWND> TopWindows(const Process& process) {
 
 HWND WaitDialog(const Process& process, const wchar_t* className, const std::wstring& caption, DWORD timeout) {
     HWND found = nullptr;
-    WaitFor(
-        [&] {
-            for (HWND window : TopWindows(process)) {
-                if (ClassName(window) == className && (caption.empty() || Text(window) == caption)) {
-                    found = window;
-                    return true;
-                }
-            }
-            return false;
-        },
-        timeout);
+    WaitFor([&] { return (found = FindDialog(process, className, caption)) != nullptr; }, timeout);
     return found;
 }
 
@@ -462,6 +452,26 @@ std::wstring TitlePattern(const std::wstring& title) {
 // server has one keyboard focus for the screens of both prefixes' desktops, and Wine keeps it on
 // the X window of the desktop's foreground window: that window, found by its title on this
 // prefix's screen, takes it back first, in case the other prefix's desktop took it meanwhile.
+namespace {
+
+// Runs a Linux shell script from Wine's Z: drive and waits until it has written its exit status to
+// done; false when it could not start or did not finish within 20 s.
+bool RunShell(const std::wstring& script, const std::string& done) {
+    std::wstring command = L"Z:\\bin\\sh -c \"" + script + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(L"Z:\\bin\\sh", command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &info)) {
+        return false;
+    }
+    if (info.hProcess) CloseHandle(info.hProcess);
+    if (info.hThread) CloseHandle(info.hThread);
+    return WaitFor([&] { return FileExists(done) && !ReadFile(done).empty(); }, 20000);
+}
+
+}  // namespace
+
 bool TypeKeys(const std::string& keys) {
     TempDir dir("keys");
     const std::string done = dir / "done";
@@ -479,17 +489,7 @@ bool TypeKeys(const std::string& keys) {
         L"case $w in ?*) xdotool windowfocus --sync $w;; esac; "
         L"xdotool key --delay 60 " +
         Widen(keys) + L"; echo $? > '" + unixDone + L"'";
-    std::wstring command = L"Z:\\bin\\sh -c \"" + script + L"\"";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION info{};
-    if (!CreateProcessW(L"Z:\\bin\\sh", command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &info)) {
-        return false;
-    }
-    if (info.hProcess) CloseHandle(info.hProcess);
-    if (info.hThread) CloseHandle(info.hThread);
-    if (!WaitFor([&] { return FileExists(done) && !ReadFile(done).empty(); }, 20000)) return false;
+    if (!RunShell(script, done)) return false;
     // The keys are in the X server's queue; Wine takes them from there on its own time.
     Sleep(150);
     return ReadFile(done).rfind("0", 0) == 0;
@@ -506,17 +506,7 @@ bool MovePointer(int x, int y) {
         L"w=$(xdotool search --screen $s --name 'Wine desktop' 2>/dev/null | head -n 1); "
         L"case $w in ?*) xdotool mousemove --window $w --sync " +
         std::to_wstring(x) + L" " + std::to_wstring(y) + L";; *) false;; esac; echo $? > '" + unixDone + L"'";
-    std::wstring command = L"Z:\\bin\\sh -c \"" + script + L"\"";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION info{};
-    if (!CreateProcessW(L"Z:\\bin\\sh", command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &info)) {
-        return false;
-    }
-    if (info.hProcess) CloseHandle(info.hProcess);
-    if (info.hThread) CloseHandle(info.hThread);
-    if (!WaitFor([&] { return FileExists(done) && !ReadFile(done).empty(); }, 20000)) return false;
+    if (!RunShell(script, done)) return false;
     return ReadFile(done).rfind("0", 0) == 0;
 }
 
