@@ -66,9 +66,9 @@ HANDLE OpenNamedEvent(const std::string& name) {
 
 struct TInstall {
     TInstall() {
-        const char* spec = std::getenv("T42_HOLD");
-        if (!spec) return;
-        std::string rest = spec;
+        const char* listed = std::getenv("T42_HOLD");
+        if (!listed) return;
+        std::string rest = listed;
         while (!rest.empty()) {
             size_t end = rest.find(';');
             std::string item = rest.substr(0, end);

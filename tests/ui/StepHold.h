@@ -17,7 +17,7 @@ public:
     // Holds from the count-th time the program reaches step (counted from 1) on, until Release.
     StepHold(const std::string& step, int count)
         : name_("t42-hold-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(Next()) + "-" + step),
-          spec_(step + ":" + std::to_string(count) + ":" + name_),
+          entry_(step + ":" + std::to_string(count) + ":" + name_),
           reached_(CreateEventA(nullptr, TRUE, FALSE, ("Local\\" + name_ + "-reached").c_str())),
           go_(CreateEventA(nullptr, TRUE, FALSE, ("Local\\" + name_ + "-go").c_str())) {}
     StepHold(const StepHold&) = delete;
@@ -28,7 +28,8 @@ public:
         CloseHandle(go_);
     }
 
-    const std::string& Spec() const { return spec_; }
+    // Its entry in T42_HOLD.
+    const std::string& Entry() const { return entry_; }
     // Waits until the program holds at the step; false when it ended, or went on past the point
     // where the step would have come (ended() says so), without reaching it.
     template <class Ended>
@@ -54,7 +55,7 @@ private:
         return ++next;
     }
     std::string name_;
-    std::string spec_;
+    std::string entry_;
     HANDLE reached_;
     HANDLE go_;
 };
@@ -63,9 +64,9 @@ private:
 class HoldEnvironment {
 public:
     explicit HoldEnvironment(const std::vector<const StepHold*>& holds) {
-        std::string spec;
-        for (const StepHold* hold : holds) spec += (spec.empty() ? "" : ";") + hold->Spec();
-        SetEnvironmentVariableA("T42_HOLD", spec.c_str());
+        std::string list;
+        for (const StepHold* hold : holds) list += (list.empty() ? "" : ";") + hold->Entry();
+        SetEnvironmentVariableA("T42_HOLD", list.c_str());
     }
     HoldEnvironment(const HoldEnvironment&) = delete;
     HoldEnvironment& operator=(const HoldEnvironment&) = delete;
