@@ -3,7 +3,7 @@
 //   harness TARGET_FOLDER
 //       As a whole process: ExtractAllFiles and the English language rules on a gauge in a hidden
 //       window. Prints the extraction and rules times.
-//   harness --rounds N [--bare] WORK_FOLDER
+//   harness --rounds N [--bare] [--over] WORK_FOLDER
 //       Extraction against the write floor (WriteFloor.h) in one process, same files, N rounds.
 //       First-use costs are paid before the first round: the gauge's window is shown and painted
 //       (its font realised), every page of the payload is read once, and one file is extracted
@@ -14,7 +14,10 @@
 //       after it stops. Prints one line per round: extract_ms, write_ms, bare_ms, and delete_ms:
 //       deleting file.lst after the floor's writes, which the extraction does as designed, and
 //       lookup_ms: reading the manifest and finding every file's resource, which the floor does
-//       before its clock starts and the extraction inside its own.
+//       before its clock starts and the extraction inside its own. With --over, each round also
+//       extracts over an earlier installation of the same files (written the floor's way before
+//       the clock starts, file.lst deleted as the installation does) and writes the floor over
+//       another: over_ms and floor_over_ms.
 // Both print the peak private bytes and working set at the end.
 #include <windows.h>
 // After windows.h, which it needs.
@@ -106,24 +109,30 @@ public:
         RemoveWritten(base, first, FloorFolders(first));
     }
 
-    bool Run(int round, bool bare) {
-        double extract = 0, write = 0, deleteMs = 0, lookupMs = 0, bareMs = 0;
+    bool Run(int round, bool bare, bool over) {
+        double extract = 0, write = 0, deleteMs = 0, lookupMs = 0, bareMs = 0, overMs = 0, floorOverMs = 0;
         bool ok = true;
         // The steps take turns at going first, so each runs as often in each place of a round: the
         // file system is slower right after a removal, and its stalls come in bursts.
-        const int steps = bare ? 3 : 2;
+        std::vector<int> chosen = {0, 1};
+        if (bare) chosen.push_back(2);
+        if (over) chosen.insert(chosen.end(), {3, 4});
+        const int steps = static_cast<int>(chosen.size());
         for (int step = 0; step < steps; ++step) {
-            int what = (step + round) % steps;
+            int what = chosen[(step + round) % steps];
             if (what == 0) ok = Extract(host_.Gauge, extract) && ok;
             if (what == 1) ok = Floor(write, deleteMs, lookupMs) && ok;
             if (what == 2) {
                 TGauge unpainted;
                 ok = Extract(unpainted, bareMs) && ok;
             }
+            if (what == 3) ok = ExtractOver(overMs) && ok;
+            if (what == 4) ok = FloorOver(floorOverMs) && ok;
         }
         std::printf("round=%d extract_ms=%.3f write_ms=%.3f delete_ms=%.3f lookup_ms=%.3f", round, extract, write,
                     deleteMs, lookupMs);
         if (bare) std::printf(" bare_ms=%.3f", bareMs);
+        if (over) std::printf(" over_ms=%.3f floor_over_ms=%.3f", overMs, floorOverMs);
         std::printf("\n");
         std::fflush(stdout);
         return ok;
@@ -145,6 +154,39 @@ private:
         QueryPerformanceCounter(&done);
         ms = Milliseconds(start, done);
         Pump();
+        RemoveWritten(base, items_, folders_);
+        return ok;
+    }
+
+    // A fresh folder holding an earlier installation of the same files.
+    std::string Earlier(const char* tag) {
+        std::string base = Fresh(tag);
+        WriteFloor(base, items_, folders_);
+        DeleteFileA((base + "file.lst").c_str());
+        return base;
+    }
+
+    bool ExtractOver(double& ms) {
+        std::string base = Earlier("o");
+        std::string target = base.substr(0, base.size() - 1);
+        LARGE_INTEGER start, done;
+        QueryPerformanceCounter(&start);
+        bool ok = ExtractAllFiles(target, host_.Gauge);
+        QueryPerformanceCounter(&done);
+        ms = Milliseconds(start, done);
+        Pump();
+        RemoveWritten(base, items_, folders_);
+        return ok;
+    }
+
+    bool FloorOver(double& ms) {
+        std::string base = Earlier("p");
+        LARGE_INTEGER start, done;
+        QueryPerformanceCounter(&start);
+        bool ok = WriteFloor(base, items_, folders_);
+        QueryPerformanceCounter(&done);
+        DeleteFileA((base + "file.lst").c_str());
+        ms = Milliseconds(start, done);
         RemoveWritten(base, items_, folders_);
         return ok;
     }
@@ -176,7 +218,7 @@ private:
     int made_ = 0;
 };
 
-int InProcess(int rounds, bool bare, const std::string& work) {
+int InProcess(int rounds, bool bare, bool over, const std::string& work) {
     CreateDirectoryA(work.c_str(), nullptr);
     std::vector<FloorItem> items = FloorItems(OwnModule());
     if (items.empty()) return 1;
@@ -184,7 +226,7 @@ int InProcess(int rounds, bool bare, const std::string& work) {
     bench.WarmUp();
     std::printf("\n");
     bool ok = true;
-    for (int round = 1; round <= rounds; ++round) ok = bench.Run(round, bare) && ok;
+    for (int round = 1; round <= rounds; ++round) ok = bench.Run(round, bare, over) && ok;
     PrintMemory();
     return ok ? 0 : 1;
 }
@@ -193,10 +235,16 @@ int InProcess(int rounds, bool bare, const std::string& work) {
 
 int main(int argc, char** argv) {
     if (argc == 2) return WholeProcess(argv[1]);
-    if ((argc == 4 || argc == 5) && std::string(argv[1]) == "--rounds") {
-        bool bare = argc == 5 && std::string(argv[3]) == "--bare";
-        return InProcess(std::atoi(argv[2]), bare, argv[argc - 1]);
+    if (argc >= 4 && std::string(argv[1]) == "--rounds") {
+        bool bare = false, over = false, known = true;
+        for (int i = 3; i + 1 < argc; ++i) {
+            std::string option = argv[i];
+            bare = bare || option == "--bare";
+            over = over || option == "--over";
+            known = known && (option == "--bare" || option == "--over");
+        }
+        if (known) return InProcess(std::atoi(argv[2]), bare, over, argv[argc - 1]);
     }
-    std::fprintf(stderr, "usage: harness TARGET_FOLDER | harness --rounds N [--bare] WORK_FOLDER\n");
+    std::fprintf(stderr, "usage: harness TARGET_FOLDER | harness --rounds N [--bare] [--over] WORK_FOLDER\n");
     return 2;
 }

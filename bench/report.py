@@ -133,6 +133,12 @@ def main(path):
     if bare:
         add(f"| (the same on a gauge without a window: no repaints) | {median([r['bare_ms'] for r in bare]):.1f} ms, "
             f"{ratio(bare, 'bare_ms', 'write_ms'):.2f}× | | |")
+    over = [r for r in shipped if "over_ms" in r]
+    if over:
+        add(f"| (over an earlier installation of the same files: extraction / the floor's writes over it; each "
+            f"replaced file is written under a temporary name and moved over the earlier one) | "
+            f"{median([r['over_ms'] for r in over]):.1f} / {median([r['floor_over_ms'] for r in over]):.1f} ms, "
+            f"{ratio(over, 'over_ms', 'floor_over_ms'):.2f}× | | |")
 
     payloads = {r["tag"]: r for r in rows["payload"]}
     images = {r["tag"]: r["bytes"] for r in rows["image"]}

@@ -63,36 +63,55 @@ const char kPartSuffix[] = ".t42part";
 
 const DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
 
-// The attributes the new file takes over from the earlier one at path (an earlier installation's
-// file hidden by the user stays hidden), or 0 when there is none. An earlier file that could not
-// be written over is refused here, before anything is written: read-only, held open by another
-// program, or without the right to it, as creating over it would be refused.
-DWORD ReplacedAttributes(const std::string& path) {
+// What stands under a file's name before it is written.
+struct TEarlierFile {
+    bool exists = false;
+    DWORD keptAttributes = 0;  // taken over by the new file: one hidden by the user stays hidden
+};
+
+// An earlier file that could not be written over is refused here, before anything is written:
+// read-only, held open by another program, or without the right to it, as creating over it would
+// be refused.
+TEarlierFile EarlierFile(const std::string& path) {
     DWORD existing = GetFileAttributesA(path.c_str());
-    if (existing == INVALID_FILE_ATTRIBUTES) return 0;
+    if (existing == INVALID_FILE_ATTRIBUTES) return {};
     if (existing & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) {
         throw SetupError(FormatMessageText("Cannot replace file \"%s\"", path));
     }
     ScopedHandle earlier(
         CreateFileA(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!earlier.Valid()) throw SetupError(FormatMessageText("Cannot replace file \"%s\"", path));
-    return existing & kKeptAttributes;
+    return {true, existing & kKeptAttributes};
 }
 
-// One file being written: under its temporary name until Commit moves it over its final name.
-// Ended otherwise, it removes the temporary file and leaves the earlier one as it was.
+// One file being written. Over an earlier file it is written under its temporary name until
+// Commit moves it over the final name; ended otherwise, it removes the temporary file and leaves
+// the earlier one as it was. A name nothing stands under is written directly, created new, so
+// nothing can be lost there; ended otherwise, the file is removed again, and the name stays free.
 class TFileWrite {
 public:
     TFileWrite(const TResourceData& resource, std::string path) : resource_(resource), path_(std::move(path)) {
-        part_ = path_ + kPartSuffix;
-        DWORD attributes = ReplacedAttributes(path_);
-        file_ = ScopedHandle(CreateAlways(part_, attributes ? attributes : FILE_ATTRIBUTE_NORMAL));
+        TEarlierFile earlier = EarlierFile(path_);
+        if (!earlier.exists) {
+            written_ = path_;
+            file_ = ScopedHandle(CreateFileA(written_.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                             FILE_ATTRIBUTE_NORMAL, nullptr));
+            if (file_.Valid()) return;
+            if (GetLastError() != ERROR_FILE_EXISTS) {
+                throw SetupError(FormatMessageText("Cannot create file \"%s\"", path_));
+            }
+            earlier = EarlierFile(path_);  // made meanwhile by someone else: replaced as any other
+        }
+        replacing_ = true;
+        written_ = path_ + kPartSuffix;
+        DWORD attributes = earlier.keptAttributes ? earlier.keptAttributes : FILE_ATTRIBUTE_NORMAL;
+        file_ = ScopedHandle(CreateAlways(written_, attributes));
         if (!file_.Valid() && GetLastError() == ERROR_ACCESS_DENIED) {
             // A temporary file left by a run that was ended mid-write and given hidden or system
             // attributes: created over only with the same ones, so it goes first.
-            SetFileAttributesA(part_.c_str(), FILE_ATTRIBUTE_NORMAL);
-            DeleteFileA(part_.c_str());
-            file_ = ScopedHandle(CreateAlways(part_, attributes ? attributes : FILE_ATTRIBUTE_NORMAL));
+            SetFileAttributesA(written_.c_str(), FILE_ATTRIBUTE_NORMAL);
+            DeleteFileA(written_.c_str());
+            file_ = ScopedHandle(CreateAlways(written_, attributes));
         }
         if (!file_.Valid()) throw SetupError(FormatMessageText("Cannot create file \"%s\"", path_));
     }
@@ -118,7 +137,7 @@ public:
     void Commit() {
         // Where writes are deferred (a network share), a write error shows only when the file is closed.
         if (!file_.Close()) throw SetupError(FormatMessageText("Cannot write file \"%s\"", path_));
-        if (!MoveFileExW(Widen(part_).c_str(), Widen(path_).c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        if (replacing_ && !MoveFileExW(Widen(written_).c_str(), Widen(path_).c_str(), MOVEFILE_REPLACE_EXISTING)) {
             throw SetupError(FormatMessageText("Cannot replace file \"%s\"", path_));
         }
         committed_ = true;
@@ -128,7 +147,7 @@ public:
         if (committed_ || abandoned_) return;
         abandoned_ = true;
         (void)file_.Close();
-        DeleteFileA(part_.c_str());
+        DeleteFileA(written_.c_str());
     }
 
     // The rest of the file without answering anyone, then its final name.
@@ -144,7 +163,8 @@ public:
 private:
     const TResourceData& resource_;
     std::string path_;
-    std::string part_;
+    bool replacing_ = false;  // an earlier file stands under the name
+    std::string written_;     // the temporary name when replacing, else the final one
     ScopedHandle file_;
     DWORD done_ = 0;
     bool committed_ = false;

@@ -46,13 +46,15 @@ std::vector<std::wstring> FailedInstallation(SetupRun& run, int language, const 
     return run.M1();
 }
 
-// The copy stops at "TEKON42.HLP": a folder stands where its temporary file is to be written (a
-// file held open would be found by the check before the copy). The English-only files of the
-// manifest before it were written by then, and the Polish rules delete them all the same.
+// The copy stops at "TEKON42.HLP": an earlier one stands there, and a folder where the new one's
+// temporary file is to be written (a file held open would be found by the check before the
+// copy). The English-only files of the manifest before it were written by then, and the Polish
+// rules delete them all the same.
 TEST(InstallOutcome, FailedPolishCopyStillDeletesTheEnglishFilesWrittenBeforeIt) {
     SetupRun run("plfailed");
     run.SetTarget(run.Dir() / "target");
     CreateDirectoryA(run.Target().c_str(), nullptr);
+    driver::WriteFile(run.Target() + "\\TEKON42.HLP", "the earlier installation's");
     ASSERT_TRUE(CreateDirectoryA((run.Target() + "\\TEKON42.HLP.t42part").c_str(), nullptr));
     ASSERT_TRUE(run.Start("[T42setup]\r\npath=" + run.Target() + "\r\n"));
 
@@ -68,8 +70,9 @@ TEST(InstallOutcome, FailedPolishCopyStillDeletesTheEnglishFilesWrittenBeforeIt)
     for (const char* polish : {"Kp3v4.wzr", "kp1v1.wzr", "KP2v4.wzr", "Tekon42.cnt", "tekon42.exe", "CID.POL"}) {
         EXPECT_TRUE(driver::FileExists(run.Target() + "\\" + polish)) << polish;
     }
-    // After the failure: never written.
-    for (const char* later : {"TEKON42.HLP", "Tekon42e.cnt", "KR8.WZR"}) {
+    // After the failure: never written, and the earlier file as it was.
+    EXPECT_EQ(driver::ReadFile(run.Target() + "\\TEKON42.HLP"), "the earlier installation's");
+    for (const char* later : {"Tekon42e.cnt", "KR8.WZR"}) {
         EXPECT_FALSE(driver::FileExists(run.Target() + "\\" + later)) << later;
     }
 }

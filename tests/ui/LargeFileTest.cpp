@@ -1,8 +1,8 @@
-// A payload with one file of 384 MiB (_setup_large.exe): the window answers the system's "is it
-// responding" checks in the middle of the payload check, which reads it all before anything is
-// written, and in the middle of that one file's write. The test holds the program at a piece of
-// each (tests/ui/StepHold.h) and asks there, so the moment is the same on a fast machine and a
-// slow one.
+// A payload with one file of 384 MiB (_setup_large.exe), installed over an earlier one: the
+// window answers the system's "is it responding" checks in the middle of the payload check, which
+// reads it all before anything is written, and in the middle of that one file's write. The test
+// holds the program at a piece of each (tests/ui/StepHold.h) and asks there, so the moment is the
+// same on a fast machine and a slow one.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -37,6 +37,13 @@ TEST(LargeFile, TheWindowAnswersDuringTheCheckAndTheWrite) {
     StepHold checking("check", 3), writing("piece", 3);
     SetupRun run("large");
     run.SetTarget(run.Dir() / "target");
+    const std::string large = run.Target() + "\\" + kLargeFile;
+    const std::string part = large + ".t42part";
+    for (const char* folder : {"", "\\fill", "\\fill\\00"}) {
+        ASSERT_TRUE(CreateDirectoryA((run.Target() + folder).c_str(), nullptr));
+    }
+    const std::string earlier = "the earlier installation's";
+    driver::WriteFile(large, earlier);
     {
         HoldEnvironment holds({&checking, &writing});
         ASSERT_TRUE(
@@ -46,18 +53,16 @@ TEST(LargeFile, TheWindowAnswersDuringTheCheckAndTheWrite) {
     HWND licence = run.PressNextForLicence(language);
     ASSERT_NE(licence, nullptr);
     ASSERT_TRUE(SetupRun::AcceptLicence(licence));
-    const std::string large = run.Target() + "\\" + kLargeFile;
-    const std::string part = large + ".t42part";
 
-    // The check runs before the target folder is made.
-    ASSERT_TRUE(checking.WaitReached(run.Process(), [&] { return driver::DirExists(run.Target()); }))
+    // The check runs before the first file is begun: the large one comes first.
+    ASSERT_TRUE(checking.WaitReached(run.Process(), [&] { return FileSize(part) >= 0; }))
         << "the check never stopped to answer between its pieces";
-    EXPECT_FALSE(driver::DirExists(run.Target()));
+    EXPECT_EQ(FileSize(part), -1);
     EXPECT_EQ(Ask(run.Form(), WM_NULL), 0) << "the window did not answer during the check";
-    EXPECT_FALSE(driver::DirExists(run.Target())) << "answered only once the check had ended";
+    EXPECT_EQ(FileSize(part), -1) << "answered only once the check had ended";
     checking.Release();
 
-    // The file grows under its temporary name while it is written.
+    // The file grows under its temporary name while it is written; the earlier one stays.
     ASSERT_TRUE(writing.WaitReached(run.Process(), [&] { return FileSize(large) == LONGLONG(kLargeSize); }))
         << "the write never stopped to answer between the file's pieces";
     const LONGLONG before = FileSize(part);
@@ -66,7 +71,7 @@ TEST(LargeFile, TheWindowAnswersDuringTheCheckAndTheWrite) {
     EXPECT_EQ(Ask(run.Form(), WM_NULL), 0) << "the window did not answer during the write";
     // Held again at the next piece: at most one more was written meanwhile.
     EXPECT_LT(FileSize(part), LONGLONG(kLargeSize)) << "answered only once the file was written";
-    EXPECT_EQ(FileSize(large), -1) << "the file has its name before it is whole";
+    EXPECT_EQ(driver::ReadFile(large), earlier) << "the earlier file was replaced before the new one was whole";
     writing.Release();
 
     EXPECT_NE(run.WaitShortcutDialog(300000), nullptr) << "the installation did not end";

@@ -79,11 +79,12 @@ TEST_P(ExtractOverAttributes, ReplacesTheFileAndKeepsItsAttributes) {
 INSTANTIATE_TEST_SUITE_P(EarlierFile, ExtractOverAttributes, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<AttributeCase>& info) { return info.param.name; });
 
-// A temporary file left hidden by a run that was ended mid-write: Windows refuses to create over
-// it with plain attributes, so it is cleared away first.
+// A temporary file left hidden beside an earlier file by a run that was ended mid-write: Windows
+// refuses to create over it with plain attributes, so it is cleared away first.
 TEST(ExtractOverAttributes, ATemporaryFileLeftHiddenIsReplaced) {
     FixtureModule module("ex_small");
     driver::TempDir dir("attributes");
+    driver::WriteFile(dir / "one.txt", "the earlier installation's");
     driver::WriteFile(dir / "one.txt.t42part", "left by an earlier run");
     ASSERT_TRUE(SetFileAttributesA((dir / "one.txt.t42part").c_str(), FILE_ATTRIBUTE_HIDDEN));
     TGauge gauge;

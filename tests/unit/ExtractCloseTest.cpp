@@ -87,10 +87,10 @@ TEST_F(ExtractClose, AFileBeingWrittenRefusesEveryOtherOpener) {
     ASSERT_TRUE(ExtractAllFiles(module.Get(), dir_.Path(), gauge));
     watch = nullptr;
 
-    // Each is written under its temporary name. The manifest lists its own copy, which is
-    // written and then deleted.
-    EXPECT_EQ(watch_.closed, (std::vector<std::wstring>{L"one.txt.t42part", L"two.bin.t42part", L"empty.dat.t42part",
-                                                        L"four - 4.txt.t42part", L"file.lst.t42part"}));
+    // Nothing stood under these names, so each is written under its own. The manifest lists its
+    // own copy, which is written and then deleted.
+    EXPECT_EQ(watch_.closed,
+              (std::vector<std::wstring>{L"one.txt", L"two.bin", L"empty.dat", L"four - 4.txt", L"file.lst"}));
     EXPECT_EQ(watch_.openedMeanwhile, std::vector<std::wstring>{}) << "opened by another while being written";
     EXPECT_EQ(watch_.refusals, std::vector<DWORD>(watch_.closed.size(), ERROR_SHARING_VIOLATION));
 }
@@ -109,11 +109,27 @@ TEST_F(ExtractClose, AWriteErrorAtTheCloseFailsTheCopyAndKeepsTheEarlierFile) {
 
     EXPECT_EQ(gauge.Progress(), 1) << "only the file before counts as copied";
     // The earlier file is opened once to see that it can be replaced.
-    EXPECT_EQ(watch_.closed, (std::vector<std::wstring>{L"one.txt.t42part", L"two.bin", L"two.bin.t42part"}))
+    // Over an earlier file, the new one is written under its temporary name.
+    EXPECT_EQ(watch_.closed, (std::vector<std::wstring>{L"one.txt", L"two.bin", L"two.bin.t42part"}))
         << "the run stops there";
     EXPECT_EQ(FilesUnder(dir_.Path()), (std::vector<std::string>{"dane\\sub\\two.bin", "one.txt"}))
         << "no temporary file is left";
     EXPECT_EQ(driver::ReadFile(dir_ / "dane\\sub\\two.bin"), "the earlier installation's");
+}
+
+// Where nothing stood under the name, the file written there is removed again: no file cut short
+// stays under a name the application opens.
+TEST_F(ExtractClose, AWriteErrorAtTheCloseOfANewFileLeavesNoFileUnderItsName) {
+    FixtureModule module("ex_small");
+    watch_.failName = L"two.bin";
+    TGauge gauge;
+
+    EXPECT_FALSE(ExtractAllFiles(module.Get(), dir_.Path(), gauge));
+    watch = nullptr;
+
+    EXPECT_EQ(gauge.Progress(), 1);
+    EXPECT_EQ(watch_.closed, (std::vector<std::wstring>{L"one.txt", L"two.bin"}));
+    EXPECT_EQ(FilesUnder(dir_.Path()), std::vector<std::string>{"one.txt"});
 }
 
 }  // namespace

@@ -18,32 +18,39 @@ using extract_test::Content;
 using extract_test::FilesUnder;
 
 // A disk of 64 KiB: the second file of ex_small (200000 bytes) cannot fit. Wine's WriteFile then
-// reports success with fewer bytes written; only the count shows the failure. The earlier file
-// under that name stays as it was, and the part written is removed.
+// reports success with fewer bytes written; only the count shows the failure. An earlier file
+// under that name stays as it was; either way, the part written is removed.
 TEST(ExtractFault, ShortWriteOnAFullDisk) {
     std::string drive = driver::Env("T42_FULL_DRIVE");
     if (drive.empty()) GTEST_SKIP() << "no full drive here: extract.fulldisk maps one where mounting is allowed";
     FixtureModule module("ex_small");
     std::string target = drive + "\\t42-" + std::to_string(GetCurrentProcessId());
-    ASSERT_TRUE(CreateDirectoryA(target.c_str(), nullptr));
-    driver::WriteFile(target + "\\file.lst", "the user's own");
-    ASSERT_TRUE(CreateDirectoryA((target + "\\dane").c_str(), nullptr));
-    ASSERT_TRUE(CreateDirectoryA((target + "\\dane\\sub").c_str(), nullptr));
-    driver::WriteFile(target + "\\dane\\sub\\two.bin", "the earlier installation's");
-    TGauge gauge;
+    for (bool earlier : {true, false}) {
+        SCOPED_TRACE(earlier ? "over an earlier file" : "where no file stood");
+        ASSERT_TRUE(CreateDirectoryA(target.c_str(), nullptr));
+        driver::WriteFile(target + "\\file.lst", "the user's own");
+        ASSERT_TRUE(CreateDirectoryA((target + "\\dane").c_str(), nullptr));
+        ASSERT_TRUE(CreateDirectoryA((target + "\\dane\\sub").c_str(), nullptr));
+        if (earlier) driver::WriteFile(target + "\\dane\\sub\\two.bin", "the earlier installation's");
+        TGauge gauge;
 
-    EXPECT_FALSE(ExtractAllFiles(module.Get(), target, gauge));
+        EXPECT_FALSE(ExtractAllFiles(module.Get(), target, gauge));
 
-    EXPECT_EQ(FilesUnder(target), (std::vector<std::string>{"dane\\sub\\two.bin", "one.txt"}));
-    EXPECT_EQ(driver::ReadFile(target + "\\one.txt"), Content(1, 101));
-    EXPECT_EQ(driver::ReadFile(target + "\\dane\\sub\\two.bin"), "the earlier installation's")
-        << "the earlier file was replaced by a partly written one";
-    EXPECT_FALSE(driver::FileExists(target + "\\file.lst"));
-    EXPECT_EQ(gauge.Progress(), 1);
-    EXPECT_EQ(gauge.MaxValue(), 5);
+        std::vector<std::string> left{"one.txt"};
+        if (earlier) left.insert(left.begin(), "dane\\sub\\two.bin");
+        EXPECT_EQ(FilesUnder(target), left);
+        EXPECT_EQ(driver::ReadFile(target + "\\one.txt"), Content(1, 101));
+        if (earlier) {
+            EXPECT_EQ(driver::ReadFile(target + "\\dane\\sub\\two.bin"), "the earlier installation's")
+                << "the earlier file was replaced by a partly written one";
+        }
+        EXPECT_FALSE(driver::FileExists(target + "\\file.lst"));
+        EXPECT_EQ(gauge.Progress(), 1);
+        EXPECT_EQ(gauge.MaxValue(), 5);
 
-    for (const char* file : {"\\dane\\sub\\two.bin", "\\one.txt"}) DeleteFileA((target + file).c_str());
-    for (const char* folder : {"\\dane\\sub", "\\dane", ""}) RemoveDirectoryA((target + folder).c_str());
+        for (const char* file : {"\\dane\\sub\\two.bin", "\\one.txt"}) DeleteFileA((target + file).c_str());
+        for (const char* folder : {"\\dane\\sub", "\\dane", ""}) RemoveDirectoryA((target + folder).c_str());
+    }
 }
 
 // True when this process can write into a file that has the read-only attribute.
