@@ -104,6 +104,12 @@ void TForm2::BtnDalejClick() {
             Application.AnswerSentMessages("rules");
         }
     }
+    // Ended during the payload check or the check before writing: nothing was written, and the
+    // program ends with the session, as it does after the file being written.
+    if (SessionEnded()) {
+        Application.Terminate();
+        return;
+    }
     if (!intact) {
         ShowErrorDialog(Handle(), kDamagedSetup[language]);
         ShowStatus(texts.progress);
@@ -169,7 +175,7 @@ void TForm2::RefuseFolder(HWND owner, const std::wstring& folder, int language) 
 // retry; false when the copy is not to begin.
 bool TForm2::ReadyToWrite(int language) {
     if (Target.empty()) return true;   // the folder error says so
-    if (SessionEnded()) return false;  // during the payload check: the program ends with it
+    if (SessionEnded()) return false;  // during the payload check
     for (;;) {
         TWriteCheck check = CheckBeforeWriting(Target);
         if (check.outcome == TWriteCheck::kReady) return true;

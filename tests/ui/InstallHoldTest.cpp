@@ -204,6 +204,33 @@ TEST(InstallHold, LastsUntilTheLanguageRulesAndTheLocaleValueAreDone) {
     EXPECT_TRUE(run.Process().WaitExit(10000));
 }
 
+// The session ends all the same while the payload is checked, before anything is written: the
+// program ends without making the target folder or showing a box. The shipped payload, held at
+// a piece of its check (_setup_steps.exe).
+TEST(InstallHold, TheSessionEndedDuringTheCheckEndsTheProgramWithNothingWritten) {
+    const int language = LanguageOfLocale();
+    stephold::StepHold checking("check", 2);
+    SetupRun run("ended-check");
+    run.SetTarget(run.Dir() / "target");
+    {
+        stephold::HoldEnvironment holds({&checking});
+        ASSERT_TRUE(
+            run.Start("[T42setup]\r\npath=" + run.Target() + "\r\n", driver::BuildDir() + "\\_setup_steps.exe"));
+    }
+    run.ChooseLanguage(language);
+    HWND licence = run.PressNextForLicence(language);
+    ASSERT_NE(licence, nullptr);
+    ASSERT_TRUE(SetupRun::AcceptLicence(licence));
+    ASSERT_TRUE(checking.WaitReached(run.Process(), [&] { return driver::DirExists(run.Target()); }))
+        << "the check never stopped to answer between its pieces";
+
+    EXPECT_EQ(stephold::Ask(run.Form(), WM_ENDSESSION, TRUE, static_cast<LPARAM>(ENDSESSION_CRITICAL)), 0);
+    checking.Release();
+    EXPECT_TRUE(run.Process().WaitExit(60000)) << "the program went on after the session ended";
+    EXPECT_FALSE(driver::DirExists(run.Target())) << "the target folder was made after the session ended";
+    if (run.Process().Running()) TerminateProcess(run.Process().Handle(), 1);
+}
+
 // The session ends all the same during the installation (shut down anyway, or a critical end):
 // the setup stops after the file being written and ends, before Windows would end it. Every file
 // in the target is then whole: the payload's own or the one there before, and no part of one.
