@@ -91,17 +91,15 @@ TEarlierFile EarlierFile(const std::string& path) {
 class TFileWrite {
 public:
     TFileWrite(const TResourceData& resource, std::string path) : resource_(resource), path_(std::move(path)) {
+        // Created new first: where nothing stands under the name (a first installation), that is
+        // the file system's only look for the name; Wine looks through the whole folder for a
+        // name that does not exist, whatever its case.
+        written_ = path_;
+        file_ = ScopedHandle(CreateFileA(written_.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (file_.Valid()) return;
         TEarlierFile earlier = EarlierFile(path_);
-        if (!earlier.exists) {
-            written_ = path_;
-            file_ = ScopedHandle(CreateFileA(written_.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                             FILE_ATTRIBUTE_NORMAL, nullptr));
-            if (file_.Valid()) return;
-            if (GetLastError() != ERROR_FILE_EXISTS) {
-                throw SetupError(FormatMessageText("Cannot create file \"%s\"", path_));
-            }
-            earlier = EarlierFile(path_);  // made meanwhile by someone else: replaced as any other
-        }
+        if (!earlier.exists) throw SetupError(FormatMessageText("Cannot create file \"%s\"", path_));
         replacing_ = true;
         written_ = path_ + kPartSuffix;
         DWORD attributes = earlier.keptAttributes ? earlier.keptAttributes : FILE_ATTRIBUTE_NORMAL;
