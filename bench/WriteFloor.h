@@ -1,7 +1,9 @@
 #pragma once
 // The floor for writing a payload: the same bytes, already in memory (the mapped resources of
 // this program, found before the clock starts), written one WriteFile per file into fresh files,
-// each folder made once. No manifest parsing, no gauge, no folder checks.
+// each folder made once. No manifest parsing, no gauge, no folder checks. Files are created new
+// (Wine creates a new file faster than it creates one "always"), or written over where the files
+// already exist (replacing).
 #include <windows.h>
 
 #include <set>
@@ -46,10 +48,11 @@ inline std::vector<std::string> FloorFolders(const std::vector<FloorItem>& items
 
 // Writes every item below base (which ends in "\" and exists); false at the first failure.
 inline bool WriteFloor(const std::string& base, const std::vector<FloorItem>& items,
-                       const std::vector<std::string>& folders) {
+                       const std::vector<std::string>& folders, bool replacing = false) {
     for (const std::string& folder : folders) CreateDirectoryA((base + folder).c_str(), nullptr);
+    const DWORD disposition = replacing ? CREATE_ALWAYS : CREATE_NEW;
     for (const FloorItem& item : items) {
-        HANDLE file = CreateFileA((base + item.line).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+        HANDLE file = CreateFileA((base + item.line).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, disposition,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
         DWORD written = 0;
         bool ok = file != INVALID_HANDLE_VALUE && WriteFile(file, item.data, item.size, &written, nullptr) &&

@@ -183,7 +183,7 @@ private:
         std::string base = Earlier("p");
         LARGE_INTEGER start, done;
         QueryPerformanceCounter(&start);
-        bool ok = WriteFloor(base, items_, folders_);
+        bool ok = WriteFloor(base, items_, folders_, true);
         QueryPerformanceCounter(&done);
         DeleteFileA((base + "file.lst").c_str());
         ms = Milliseconds(start, done);

@@ -158,6 +158,20 @@ TEST(InstallHold, TheTargetIsTheOneOfNext) {
     CoUninitialize();
 }
 
+// Starts the shipped payload with the steps a test can hold at (_setup_steps.exe), held at hold,
+// and takes it to the licence accepted.
+bool StartStepsAndAccept(SetupRun& run, stephold::StepHold& hold, int language) {
+    {
+        stephold::HoldEnvironment holds({&hold});
+        if (!run.Start("[T42setup]\r\npath=" + run.Target() + "\r\n", driver::BuildDir() + "\\_setup_steps.exe")) {
+            return false;
+        }
+    }
+    run.ChooseLanguage(language);
+    HWND licence = run.PressNextForLicence(language);
+    return licence && SetupRun::AcceptLicence(licence);
+}
+
 // The hold lasts to the end of the language rules and the locale value: held just after them
 // (StepHold.h), the program still refuses the end of the session and a close, and goes on to
 // its end. The shipped payload, with the steps a test can hold at (_setup_steps.exe).
@@ -166,16 +180,8 @@ TEST(InstallHold, LastsUntilTheLanguageRulesAndTheLocaleValueAreDone) {
     stephold::StepHold rules("rules", 1);
     SetupRun run("hold-rules");
     run.SetTarget(run.Dir() / "target");
-    {
-        stephold::HoldEnvironment holds({&rules});
-        ASSERT_TRUE(
-            run.Start("[T42setup]\r\npath=" + run.Target() + "\r\n", driver::BuildDir() + "\\_setup_steps.exe"));
-    }
+    ASSERT_TRUE(StartStepsAndAccept(run, rules, language));
     const HWND form = run.Form();
-    run.ChooseLanguage(language);
-    HWND licence = run.PressNextForLicence(language);
-    ASSERT_NE(licence, nullptr);
-    ASSERT_TRUE(SetupRun::AcceptLicence(licence));
     ASSERT_TRUE(rules.WaitReached(run.Process(), [&] { return run.ShortcutDialogShown(); }))
         << "the program did not answer the system after the rules";
 
@@ -212,15 +218,7 @@ TEST(InstallHold, TheSessionEndedDuringTheCheckEndsTheProgramWithNothingWritten)
     stephold::StepHold checking("check", 2);
     SetupRun run("ended-check");
     run.SetTarget(run.Dir() / "target");
-    {
-        stephold::HoldEnvironment holds({&checking});
-        ASSERT_TRUE(
-            run.Start("[T42setup]\r\npath=" + run.Target() + "\r\n", driver::BuildDir() + "\\_setup_steps.exe"));
-    }
-    run.ChooseLanguage(language);
-    HWND licence = run.PressNextForLicence(language);
-    ASSERT_NE(licence, nullptr);
-    ASSERT_TRUE(SetupRun::AcceptLicence(licence));
+    ASSERT_TRUE(StartStepsAndAccept(run, checking, language));
     ASSERT_TRUE(checking.WaitReached(run.Process(), [&] { return driver::DirExists(run.Target()); }))
         << "the check never stopped to answer between its pieces";
 
