@@ -57,8 +57,8 @@ HANDLE CreateAlways(const std::string& path, DWORD attributes) {
     return CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, attributes, nullptr);
 }
 
-// Beside its final name while it is written: a write cut short leaves no broken file under the
-// name the application opens.
+// A file that replaces an earlier one is written beside it under this name: a write cut short
+// leaves no broken file under the name the application opens.
 const char kPartSuffix[] = ".t42part";
 
 const DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;

@@ -10,9 +10,9 @@
 class TGauge;
 
 // Writes the payload of the running setup program into target (a folder, normally without a
-// trailing "\"); true only when every file of the manifest was written. Each file is written
-// under a temporary name beside its own and moved over it once whole: a failed write leaves the
-// earlier file as it was.
+// trailing "\"); true only when every file of the manifest was written. A file that replaces
+// an earlier one is written under a temporary name beside it and moved over it once whole; a new
+// one is created under its own name. A failed write leaves the earlier file as it was, or no file.
 bool ExtractAllFiles(const std::string& target, TGauge& gauge);
 // The same with the payload of module.
 bool ExtractAllFiles(HMODULE module, const std::string& target, TGauge& gauge);

@@ -37,6 +37,16 @@ HANDLE WINAPI CreateFileAsWindows(LPCSTR name, DWORD access, DWORD share, LPSECU
     return create(name, access, share, security, disposition, flagsAndAttributes, templateFile);
 }
 
+// The extraction with CreateFileA refusing as Windows does; refusals counts from 0.
+bool ExtractAsWindows(const FixtureModule& module, const driver::TempDir& dir, TGauge& gauge) {
+    refusals = 0;
+    ImportHook windows("kernel32.dll", "CreateFileA", reinterpret_cast<void*>(&CreateFileAsWindows));
+    hook = &windows;
+    const bool extracted = ExtractAllFiles(module.Get(), dir.Path(), gauge);
+    hook = nullptr;
+    return extracted;
+}
+
 struct AttributeCase {
     const char* name;
     DWORD attributes;  // of the earlier installation's "one.txt"
@@ -58,14 +68,7 @@ TEST_P(ExtractOverAttributes, ReplacesTheFileAndKeepsItsAttributes) {
     driver::WriteFile(dir / "one.txt", "the earlier installation's");
     ASSERT_TRUE(SetFileAttributesA((dir / "one.txt").c_str(), row.attributes));
     TGauge gauge;
-    refusals = 0;
-    bool extracted = false;
-    {
-        ImportHook windows("kernel32.dll", "CreateFileA", reinterpret_cast<void*>(&CreateFileAsWindows));
-        hook = &windows;
-        extracted = ExtractAllFiles(module.Get(), dir.Path(), gauge);
-        hook = nullptr;
-    }
+    const bool extracted = ExtractAsWindows(module, dir, gauge);
 
     EXPECT_TRUE(extracted);
     EXPECT_EQ(refusals, 0) << "a creation that Windows refuses";
@@ -88,14 +91,7 @@ TEST(ExtractOverAttributes, ATemporaryFileLeftHiddenIsReplaced) {
     driver::WriteFile(dir / "one.txt.t42part", "left by an earlier run");
     ASSERT_TRUE(SetFileAttributesA((dir / "one.txt.t42part").c_str(), FILE_ATTRIBUTE_HIDDEN));
     TGauge gauge;
-    refusals = 0;
-    bool extracted = false;
-    {
-        ImportHook windows("kernel32.dll", "CreateFileA", reinterpret_cast<void*>(&CreateFileAsWindows));
-        hook = &windows;
-        extracted = ExtractAllFiles(module.Get(), dir.Path(), gauge);
-        hook = nullptr;
-    }
+    const bool extracted = ExtractAsWindows(module, dir, gauge);
 
     EXPECT_TRUE(extracted);
     EXPECT_EQ(refusals, 1);
