@@ -2,6 +2,7 @@
 // The main window: the welcome page, the language choice, the target folder and Next.
 #include <string>
 
+#include "tools/Install.h"
 #include "ui/BitBtn.h"
 #include "ui/Button.h"
 #include "ui/Edit.h"
@@ -56,7 +57,7 @@ private:
     void BtnDalejClick();
     bool TakeTarget(int language);
     void RefuseFolder(HWND owner, const std::wstring& folder, int language);
-    bool ReadyToWrite(int language);
+    bool ReadyToWrite(int language, HKEY userRoot, TInstallPlan& plan);
     void ShowStatus(const wchar_t* line);
     void ImportRegistryFile();
     void BtnOKClick();

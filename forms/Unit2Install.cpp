@@ -4,9 +4,11 @@
 #include "forms/LicencjaT42e.h"
 #include "forms/Unit2.h"
 #include "forms/Unit3.h"
-#include "tools/Extract.h"
+#include "tools/DesktopUser.h"
+#include "tools/Install.h"
 #include "tools/Integrity.h"
 #include "tools/LanguageVariant.h"
+#include "tools/Manifest.h"
 #include "tools/Regedit.h"
 #include "tools/System.h"
 #include "tools/TargetPath.h"
@@ -25,7 +27,7 @@ struct TInstallTexts {
     const wchar_t* progress;
     const wchar_t* success;
     const wchar_t* copyFailed;      // -333
-    const wchar_t* englishFailed;   // -444
+    const wchar_t* variantFailed;   // -444
     const wchar_t* registryFailed;  // -222
     const wchar_t* setupFailed;
     const wchar_t* exit;
@@ -35,7 +37,8 @@ const TInstallTexts kTexts[2] = {
     {L"Nie udało się utworzyć katalogu: ", L". \rWybierz inny.",
      L"Nazwa folderu zawiera znaki, których zainstalowany program nie może używać: ", L". \rWybierz inny.",
      L"Kopiuje pliki do katalogu docelowego...", L"Program zainstalowano pomyślnie.",
-     L"Wystąpił błąd podczas kopiowania.", L"", L"", L"Instalacja nie powiodła się.", L"Koniec"},
+     L"Wystąpił błąd podczas kopiowania.", L"Wystąpił błąd podczas instalowania polskiej wersji językowej.", L"",
+     L"Instalacja nie powiodła się.", L"Koniec"},
     {L"Unable to create folder: ", L". \rChose another one.",
      L"The folder name contains characters that the installed program cannot use: ", L". \rChoose another one.",
      L"Copy files to target folder...", L"TEKON42 installed successfully.", L"Errors encountered during copying.",
@@ -53,11 +56,11 @@ const wchar_t* const kInstalling[2] = {L"Trwa instalacja. Poczekaj, aż się zak
 
 void AnswerTheSystem() { Application.AnswerSentMessages("check"); }
 
-const wchar_t* OutcomeLine(const TInstallTexts& texts, int installResult) {
-    switch (installResult) {
-        case kInstallRenameFailed:
-            return texts.englishFailed;
-        case kInstallLocaleFailed:
+const wchar_t* OutcomeLine(const TInstallTexts& texts, TInstallOutcome outcome) {
+    switch (outcome) {
+        case TInstallOutcome::kVariantFailed:
+            return texts.variantFailed;
+        case TInstallOutcome::kLocaleFailed:
             return texts.registryFailed;
         default:
             return texts.copyFailed;
@@ -74,38 +77,38 @@ void TForm2::BtnDalejClick() {
     if (!TakeTarget(language)) return;
     BtnDalej.SetEnabled(false);
     RG1.SetEnabled(false);
-    int installResult = kInstallExtractionFailed;
-    bool intact = false, ready = false, folderMade = false;
+    TInstallOutcome outcome = TInstallOutcome::kCopyFailed;
+    bool intact = false, ready = false;
     {
         // Stopped halfway by the end of the session or a close, an installation would leave an
-        // earlier one half overwritten and its language rules not run, and say nothing.
-        // Ended all the same, it stops after the file being written: every file is then whole.
-        TFormHold hold(*this, kInstalling[language], StopExtractionAfterThisFile);
+        // earlier one half overwritten. Ended all the same, everything is put back before the
+        // program answers that the session may end.
+        TFormHold hold(*this, kInstalling[language], StopInstallation);
+        TUserRoot user = OpenDesktopUserRoot();
+        // A run into this folder that was killed is undone first: its journal names what it changed.
+        if (!Target.empty()) RecoverInterruptedInstallation(Target, user.Get(), kLocalesKey);
         // A damaged setup file would install a broken application: it is refused before the
-        // target folder is even made, so it leaves no trace, and before the language rules, which
-        // would delete or rename the files of an earlier installation. It ends as a failed copy.
+        // target folder is even made, so it leaves no trace. It ends as a failed copy.
         intact = PayloadIntact(AnswerTheSystem);
-        ready = intact && ReadyToWrite(language);
-        // The target folder is made with its missing parents, then must exist.
-        folderMade = ready && !Target.empty() && ForceDirectories(Target);
-        if (folderMade) {
-            ShowStatus(texts.progress);
-            G1.SetVisible(true);
-            if (!SessionEnded() && ExtractAllFiles(Target, G1)) installResult = kInstallSucceeded;
-            // The program ends with the session; the rules would delete and rename files of a
-            // copy that stopped halfway.
-            if (SessionEnded()) {
-                Application.Terminate();
-                return;
-            }
-            installResult = ApplyLanguageVariant(language, Target, installResult);
-            // What the system asked during the rules is answered while the installation still
-            // holds: the end of the session is refused, as it was asked while files changed.
-            Application.AnswerSentMessages("rules");
+        TInstallPlan plan;
+        ready = intact && ReadyToWrite(language, user.Get(), plan);
+        if (ready && Target.empty()) {
+            outcome = TInstallOutcome::kFolderFailed;  // the folder error says so
+        } else if (ready) {
+            TInstallCallbacks callbacks;
+            callbacks.start = [this, &texts](int files) {
+                ShowStatus(texts.progress);
+                G1.SetVisible(true);
+                G1.SetProgress(0);
+                G1.SetMaxValue(files);
+            };
+            callbacks.fileDone = [this] { G1.SetProgress(G1.Progress() + 1); };
+            callbacks.answer = [](const char* step) { Application.AnswerSentMessages(step); };
+            outcome = RunInstallation(plan, callbacks);
         }
     }
-    // Ended during the payload check or the check before writing: nothing was written, and the
-    // program ends with the session, as it does after the file being written.
+    // Ended during the checks or the installation: what was written is back as it stood, and
+    // the program ends with the session.
     if (SessionEnded()) {
         Application.Terminate();
         return;
@@ -114,20 +117,17 @@ void TForm2::BtnDalejClick() {
         ShowErrorDialog(Handle(), kDamagedSetup[language]);
         ShowStatus(texts.progress);
         G1.SetVisible(true);
-    } else if (!ready) {
+    } else if (!ready || outcome == TInstallOutcome::kFolderFailed) {
         // Nothing was written: the user may free room, close the programs or choose another folder.
-        BtnDalej.SetEnabled(true);
-        RG1.SetEnabled(true);
-        return;
-    } else if (!folderMade) {
-        ShowErrorDialog(Handle(), texts.folderErrorFirst + Widen(Target) + texts.folderErrorSecond);
-        // The message asks for another folder: let the user choose one and install in this run.
+        if (outcome == TInstallOutcome::kFolderFailed) {
+            ShowErrorDialog(Handle(), texts.folderErrorFirst + Widen(Target) + texts.folderErrorSecond);
+        }
         BtnDalej.SetEnabled(true);
         RG1.SetEnabled(true);
         return;
     }
 
-    if (installResult == kInstallSucceeded) {
+    if (intact && outcome == TInstallOutcome::kSucceeded) {
         ImportRegistryFile();
         ShowStatus(texts.success);
         Form3->ShowModal();
@@ -136,7 +136,11 @@ void TForm2::BtnDalejClick() {
         BtnKoniec.SetVisible(false);
         BtnOK.SetVisible(true);
     } else {
-        M1.Lines.Add(OutcomeLine(texts, installResult));
+        if (intact && !G1.Visible()) {
+            ShowStatus(texts.progress);  // the copy failed before its first file
+            G1.SetVisible(true);
+        }
+        M1.Lines.Add(OutcomeLine(texts, outcome));
         M1.Lines.Add(texts.setupFailed);
         BtnDalej.SetEnabled(false);
         Button1.SetEnabled(false);
@@ -170,24 +174,27 @@ void TForm2::RefuseFolder(HWND owner, const std::wstring& folder, int language) 
     ShowErrorDialog(owner, texts.unusableFolderFirst + folder + texts.unusableFolderSecond);
 }
 
-// What would stop the copy halfway is found before anything is written: too little room, or an
-// earlier file that cannot be replaced. The user may close the programs or free the files and
-// retry; false when the copy is not to begin.
-bool TForm2::ReadyToWrite(int language) {
+// The installation is planned and checked whole before anything is written: a path too long for
+// the installed application, too little room, or a file that cannot be replaced or deleted. The
+// user may close the programs or free the files and retry; false when the installation is not to
+// begin, with plan as it was last made.
+bool TForm2::ReadyToWrite(int language, HKEY userRoot, TInstallPlan& plan) {
     if (Target.empty()) return true;   // the folder error says so
     if (SessionEnded()) return false;  // during the payload check
     for (;;) {
-        TWriteCheck check = CheckBeforeWriting(Target);
+        plan = PlanInstallation(OwnModule(), Target, language, userRoot, kLocalesKey, AnswerTheSystem);
+        if (SessionEnded()) return false;
+        TWriteCheck check = CheckPlan(plan);
         if (check.outcome == TWriteCheck::kReady) return true;
         // Nothing is written while the box waits: the session may end and the window close.
         Release();
         bool retry = false;
-        if (check.outcome == TWriteCheck::kNoRoom) {
+        if (check.outcome == TWriteCheck::kNoRoom || check.outcome == TWriteCheck::kTooLong) {
             ShowErrorDialog(Handle(), WriteCheckText(check, language));
         } else {
             retry = ShowRetryDialog(Handle(), WriteCheckText(check, language));
         }
-        Hold(kInstalling[language], StopExtractionAfterThisFile);
+        Hold(kInstalling[language], StopInstallation);
         if (!retry) return false;
     }
 }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "tools/DesktopUser.h"
+#include "tools/Install.h"
 #include "tools/System.h"
 
 const char kLocalesKey[] = "SOFTWARE\\Borland\\Locales";
@@ -31,33 +32,19 @@ const std::pair<const char*, const char*> kEnglishRenames[] = {
     {"\\KR8.wze", "\\KR8.wzr"},
 };
 
-// A file deleted while a scanner or an indexer has it open (with delete sharing) keeps its name
-// until they let go, and the rename onto that name then fails. So the file first goes to a name
-// of its own in the same folder, and is deleted there; the name is free at once. A file that
-// cannot be deleted (read-only) goes back to its name. A failed delete changes nothing: the file
-// may simply not be there.
-void DeleteFreeingName(const std::string& path) {
-    static unsigned counter = 0;
-    const std::string folder = path.substr(0, path.find_last_of('\\') + 1);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string aside =
-            folder + "~t42-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter) + ".del";
-        if (MoveFileA(path.c_str(), aside.c_str())) {
-            if (!DeleteFileA(aside.c_str())) MoveFileA(aside.c_str(), path.c_str());
-            return;
-        }
-        DWORD error = GetLastError();
-        if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) break;
-    }
-    DeleteFileA(path.c_str());
-}
-
-template <size_t N>
-void DeleteAll(const std::string& target, const char* const (&suffixes)[N]) {
-    for (const char* suffix : suffixes) DeleteFreeingName(target + suffix);
-}
-
 }  // namespace
+
+void LanguageRules(int languageIndex, std::vector<std::string>& deletes,
+                   std::vector<std::pair<std::string, std::string>>& renames) {
+    // Each suffix brings its own separator: the names are relative to the target.
+    auto relative = [](const char* suffix) { return std::string(suffix + 1); };
+    if (languageIndex == 0) {
+        for (const char* suffix : kPolishDeletes) deletes.push_back(relative(suffix));
+        return;
+    }
+    for (const char* suffix : kEnglishDeletes) deletes.push_back(relative(suffix));
+    for (const auto& [from, to] : kEnglishRenames) renames.emplace_back(relative(from), relative(to));
+}
 
 int ApplyLanguageVariant(int languageIndex, const std::string& targetFolder, int installResult,
                          const std::string& localesKey) {
@@ -67,24 +54,17 @@ int ApplyLanguageVariant(int languageIndex, const std::string& targetFolder, int
 
 int ApplyLanguageVariant(int languageIndex, const std::string& targetFolder, int installResult, HKEY userRoot,
                          const std::string& localesKey) {
-    // Each suffix brings its own separator: a drive root ("D:\") loses its own, so no name has two.
-    const std::string target = !targetFolder.empty() && targetFolder.back() == '\\'
-                                   ? targetFolder.substr(0, targetFolder.size() - 1)
-                                   : targetFolder;
-    if (languageIndex == 0) {
-        DeleteAll(target, kPolishDeletes);
-        return installResult;
+    TInstallPlan plan = PlanLanguageRules(targetFolder, languageIndex == 1 ? 1 : 0, userRoot, localesKey);
+    switch (RunInstallation(plan, {})) {
+        case TInstallOutcome::kSucceeded:
+            return installResult;
+        case TInstallOutcome::kVariantFailed:
+            return kInstallRenameFailed;
+        case TInstallOutcome::kLocaleFailed:
+            return kInstallLocaleFailed;
+        default:
+            return kInstallExtractionFailed;
     }
-    // All deletes come first: each new name is one that a delete has just freed, and a rename
-    // never replaces a file.
-    DeleteAll(target, kEnglishDeletes);
-    for (const auto& [from, to] : kEnglishRenames) {
-        if (!MoveFileA((target + from).c_str(), (target + to).c_str())) installResult = kInstallRenameFailed;
-    }
-    // The installed application looks up a value named by its own full path, as GetModuleFileName
-    // gives it, and loads the module with its extension replaced by the data: "tekon42.dll".
-    if (!WriteRegString(userRoot, localesKey, target + "\\tekon42.exe", "DLL")) installResult = kInstallLocaleFailed;
-    return installResult;
 }
 
 int ApplyLanguageVariant(int languageIndex, const std::string& target, int installResult) {

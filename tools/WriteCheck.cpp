@@ -5,45 +5,13 @@
 #include <algorithm>
 #include <exception>
 
+#include "tools/Install.h"
 #include "tools/Manifest.h"
 #include "tools/Scoped.h"
-#include "tools/StringList.h"
+#include "tools/TargetPath.h"
 #include "ui/Control.h"
 
 namespace {
-
-struct TPayloadFile {
-    std::string path;  // in the target
-    ULONGLONG size;
-};
-
-std::vector<TPayloadFile> PayloadFiles(HMODULE module, const std::string& target) {
-    std::vector<TPayloadFile> files;
-    TStringList list;
-    try {
-        LoadManifest(module, "file_lst", list);
-    } catch (const std::exception&) {
-        return files;  // the copy fails on it as designed
-    }
-    for (int i = 0; i + 1 < list.Count(); ++i) {
-        ULONGLONG size = 0;
-        try {
-            size = TResourceData(module, ResourceNameFor(list.Strings(i))).Size();
-        } catch (const std::exception&) {
-            // A missing resource stops the copy at that file, as designed.
-        }
-        files.push_back({target + "\\" + list.Strings(i), size});
-    }
-    return files;
-}
-
-bool ExistingFile(const std::string& path, WIN32_FILE_ATTRIBUTE_DATA& data) {
-    return GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data);
-}
-
-ULONGLONG SizeOf(const WIN32_FILE_ATTRIBUTE_DATA& data) {
-    return (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-}
 
 // The target itself, or its nearest parent that exists: the volume the files go to.
 std::string NearestExistingFolder(std::string folder) {
@@ -111,39 +79,53 @@ std::vector<std::wstring> ProgramsHolding(const std::vector<std::string>& files)
 
 }  // namespace
 
-TWriteCheck CheckBeforeWriting(HMODULE module, const std::string& target) {
-    TWriteCheck check;
-    std::vector<TPayloadFile> payload = PayloadFiles(module, target);
+// The cluster of the volume that holds folder (with its trailing separator): the file system
+// gives each file whole clusters. 1 where it cannot be read, so bytes count as they are.
+ULONGLONG ClusterOf(const std::string& folder) {
+    std::wstring wide = Widen(folder);
+    std::vector<wchar_t> root(wide.size() + 2);
+    DWORD sectors = 0, bytes = 0, free = 0, total = 0;
+    if (!GetVolumePathNameW(wide.c_str(), root.data(), static_cast<DWORD>(root.size())) ||
+        !GetDiskFreeSpaceW(root.data(), &sectors, &bytes, &free, &total)) {
+        return 1;
+    }
+    return static_cast<ULONGLONG>(sectors) * bytes;
+}
 
-    // Room: what the payload adds over the files it replaces, and, while one file is written
-    // under its temporary name, the earlier one still beside it.
-    ULONGLONG growth = 0, largestReplaced = 0;
+TWriteCheck CheckPlan(const TInstallPlan& plan) {
+    TWriteCheck check;
+    if (!PlanFitsPathLimits(plan)) {
+        check.outcome = TWriteCheck::kTooLong;
+        check.longestTarget = LongestTargetThatFits(plan);
+        return check;
+    }
+
+    // Every earlier file under a name the installation writes, deletes or renames onto goes
+    // aside first and is deleted at the end: each must be free to move and delete. Opened for
+    // writing and deletion with no sharing, as that will need it, then closed: nothing changes.
+    // Windows refuses a read-only file whoever asks; Wine as root does not.
     std::vector<std::string> inUse, locked;
-    for (const TPayloadFile& file : payload) {
-        WIN32_FILE_ATTRIBUTE_DATA data{};
-        if (!ExistingFile(file.path, data)) {
-            growth += file.size;
+    for (const TTouchedName& name : plan.touched) {
+        const std::string path = FileInFolder(plan.target, name.relative);
+        if (name.leftover) locked.push_back(path + kUndoSuffix);
+        if (!name.existed) continue;
+        if (name.attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) {
+            locked.push_back(path);
             continue;
         }
-        ULONGLONG old = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? 0 : SizeOf(data);
-        if (file.size > old) growth += file.size - old;
-        largestReplaced = std::max(largestReplaced, old);
-        // Opened for writing and deletion with no sharing, as the copy will need it, then closed:
-        // nothing changes. Windows refuses a read-only file whoever asks; Wine as root does not.
-        if (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) {
-            locked.push_back(file.path);
-            continue;
-        }
-        ScopedHandle opened(CreateFileA(file.path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, OPEN_EXISTING,
+        ScopedHandle opened(CreateFileA(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, OPEN_EXISTING,
                                         FILE_ATTRIBUTE_NORMAL, nullptr));
         if (opened.Valid()) continue;
         DWORD error = GetLastError();
-        (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ? inUse : locked).push_back(file.path);
+        (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ? inUse : locked).push_back(path);
     }
-    std::string volume = NearestExistingFolder(target);
+
+    // Room, as the file system counts it: each new file in whole clusters, and the earlier files,
+    // which stay until the end, as taken.
+    std::string volume = NearestExistingFolder(plan.target);
     ULARGE_INTEGER available{};
     if (!volume.empty() && GetDiskFreeSpaceExW(Widen(volume).c_str(), &available, nullptr, nullptr)) {
-        check.needed = growth + largestReplaced;
+        check.needed = PlannedBytesOnDisk(plan, ClusterOf(volume));
         check.free = available.QuadPart;
         if (check.needed > check.free) {
             check.outcome = TWriteCheck::kNoRoom;
@@ -167,6 +149,10 @@ TWriteCheck CheckBeforeWriting(HMODULE module, const std::string& target) {
     return check;
 }
 
+TWriteCheck CheckBeforeWriting(HMODULE module, const std::string& target) {
+    return CheckPlan(PlanInstallation(module, target, kNoLanguageRules, HKEY_CURRENT_USER, ""));
+}
+
 TWriteCheck CheckBeforeWriting(const std::string& target) { return CheckBeforeWriting(OwnModule(), target); }
 
 namespace {
@@ -179,17 +165,21 @@ struct TCheckTexts {
     const wchar_t* programsEnd;
     const wchar_t* filesFirst;
     const wchar_t* filesEnd;
+    const wchar_t* tooLongFirst;
+    const wchar_t* tooLongEnd;
 };
 
 const TCheckTexts kCheckTexts[2] = {
     {L"Na dysku jest za mało wolnego miejsca: potrzeba ", L" MB, wolne ",
      L" MB. \rWybierz inny folder lub zwolnij miejsce.",
      L"Instalator nie może zastąpić plików, których używają te programy:", L"\rZamknij je i naciśnij Ponów próbę.",
-     L"Instalator nie może zastąpić tych plików:", L"\rSprawdź je i naciśnij Ponów próbę."},
+     L"Instalator nie może zastąpić tych plików:", L"\rSprawdź je i naciśnij Ponów próbę.",
+     L"Nazwa folderu docelowego jest za długa (dozwolone najwyżej: ", L"). \rWybierz krótszy."},
     {L"There is not enough free space on the disk: ", L" MB needed, ",
      L" MB free. \rChoose another folder or free some space.",
      L"Setup cannot replace files that these programs are using:", L"\rClose them and press Retry.",
-     L"Setup cannot replace these files:", L"\rCheck them and press Retry."},
+     L"Setup cannot replace these files:", L"\rCheck them and press Retry.",
+     L"The target folder's name is too long (at most ", L" characters). \rChoose a shorter one."},
 };
 
 const ULONGLONG kMB = 1 << 20;
@@ -210,6 +200,9 @@ std::wstring WriteCheckText(const TWriteCheck& check, int languageIndex) {
     std::wstring text;
     switch (check.outcome) {
         case TWriteCheck::kReady:
+            break;
+        case TWriteCheck::kTooLong:
+            text = texts.tooLongFirst + Decimal(check.longestTarget) + texts.tooLongEnd;
             break;
         case TWriteCheck::kNoRoom:
             // Needed rounded up, free rounded down: the two never look equal.

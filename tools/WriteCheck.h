@@ -1,7 +1,8 @@
 #pragma once
-// What would stop the copy, found before the first file is written: too little room on the
-// target's volume, or files of an earlier installation that cannot be replaced. Nothing is
-// written or changed by the check.
+// What would stop the installation, found before the first file is written: a path longer than
+// the installed application can open, too little room on the target's volume, or files that the
+// installation replaces, deletes or renames onto that cannot be changed. Nothing is written or
+// changed by the check.
 #include <windows.h>
 
 #include <string>
@@ -10,6 +11,7 @@
 struct TWriteCheck {
     enum TOutcome {
         kReady,        // the copy may begin
+        kTooLong,      // longestTarget says how long a target may be
         kNoRoom,       // needed and free say how much
         kFilesInUse,   // programs names the programs that hold files
         kFilesLocked,  // files names up to five that cannot be replaced, no program named
@@ -17,10 +19,15 @@ struct TWriteCheck {
     TOutcome outcome = kReady;
     ULONGLONG needed = 0;  // bytes
     ULONGLONG free = 0;    // bytes available to this user
+    size_t longestTarget = 0;
     std::vector<std::wstring> programs;
     std::vector<std::string> files;  // full paths
 };
 
+struct TInstallPlan;
+
+// Checks the plan against the target as it stands.
+TWriteCheck CheckPlan(const TInstallPlan& plan);
 // Checks target against the payload of module (the running setup program's by default).
 TWriteCheck CheckBeforeWriting(HMODULE module, const std::string& target);
 TWriteCheck CheckBeforeWriting(const std::string& target);

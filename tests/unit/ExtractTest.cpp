@@ -11,6 +11,7 @@
 #include "Fixture.h"
 #include "GaugeForm.h"
 #include "tools/Extract.h"
+#include "tools/Install.h"
 
 namespace {
 
@@ -197,26 +198,28 @@ TEST(ExtractResourceFile, WritesOneResourceAndReportsAMissingOne) {
     EXPECT_FALSE(driver::DirExists(dir / "x")) << "a missing resource stops before any folder is made";
 }
 
-// The session ends while the system is answered after a piece of the file: the rest is written
-// and the file has its name before the answer, after which Windows may end the program.
-TEST(ExtractResourceFile, TheFileBeingWrittenIsFinishedWhenTheSessionEnds) {
+// The session ends while the system is answered after a piece of a file, over an earlier file:
+// before the answer returns, after which Windows may end the program, the folder is as it was,
+// and the installation then stops without another change.
+TEST(RunInstallation, TheSessionsEndPutsEverythingBackBeforeItIsAnswered) {
     FixtureModule module("ex_small");
     driver::TempDir dir("extract");
-    std::string base = dir.Path() + "\\";
-    int calls = 0;
+    driver::WriteFile(dir / "one.txt", "the earlier one");
+    const std::vector<std::string> before = FilesUnder(dir.Path());
+    TInstallPlan plan = PlanInstallation(module.Get(), dir.Path(), kNoLanguageRules, HKEY_CURRENT_USER, "");
+    int pieces = 0;
     std::vector<std::string> filesAtTheAnswer;
-    std::string contentAtTheAnswer;
-    auto sessionEnds = [&] {
-        ++calls;
-        StopExtractionAfterThisFile();
+    TInstallCallbacks callbacks;
+    callbacks.answer = [&](const char* step) {
+        if (std::string(step) != "piece" || ++pieces != 2) return;
+        StopInstallation();
         filesAtTheAnswer = FilesUnder(dir.Path());
-        contentAtTheAnswer = driver::ReadFile(dir / "two.bin");
     };
-    EXPECT_TRUE(ExtractResourceFile(module.Get(), base, "Dane_Sub_Two_Bin", "two.bin", sessionEnds));
-    EXPECT_EQ(calls, 1);
-    EXPECT_EQ(filesAtTheAnswer, std::vector<std::string>{"two.bin"}) << "a temporary file left, or none moved";
-    EXPECT_TRUE(contentAtTheAnswer == Content(2, 200000)) << "the file was not whole when the session ended";
-    EXPECT_EQ(FilesUnder(dir.Path()), std::vector<std::string>{"two.bin"});
+    EXPECT_EQ(RunInstallation(plan, callbacks), TInstallOutcome::kStopped);
+    EXPECT_EQ(pieces, 2) << "the installation went on after the session ended";
+    EXPECT_EQ(filesAtTheAnswer, before) << "not everything was back when the session's end was answered";
+    EXPECT_EQ(FilesUnder(dir.Path()), before);
+    EXPECT_EQ(driver::ReadFile(dir / "one.txt"), "the earlier one");
 }
 
 }  // namespace

@@ -1,0 +1,730 @@
+#include "tools/Install.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <set>
+#include <utility>
+
+#include "tools/Error.h"
+#include "tools/Extract.h"
+#include "tools/LanguageVariant.h"
+#include "tools/Manifest.h"
+#include "tools/Scoped.h"
+#include "tools/StringList.h"
+#include "tools/System.h"
+#include "tools/TargetPath.h"
+
+const char kUndoSuffix[] = ".t42undo";
+const char kDeleteSuffix[] = ".t42del";
+const char kJournalName[] = "~t42setup.undo";
+const char kCommittedName[] = "~t42setup.done";
+
+namespace {
+
+// The installed application opens its files through single-byte calls: a full path has at most
+// MAX_PATH - 1 characters, and a folder that CreateDirectoryA makes at most MAX_PATH - 13 (room
+// for an 8.3 name is kept).
+const size_t kLongestFilePath = MAX_PATH - 1;
+const size_t kLongestFolderPath = MAX_PATH - 13;
+const size_t kLongestSuffix = sizeof(kUndoSuffix) - 1;
+const size_t kMaxCount = 65535;
+
+// Names of this payload are ASCII, and the file system compares them without regard to case.
+std::string Folded(std::string name) {
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name;
+}
+
+bool SameName(const std::string& a, const std::string& b) { return Folded(a) == Folded(b); }
+
+std::string FolderOf(const std::string& relative) {
+    size_t cut = relative.find_last_of('\\');
+    return cut == std::string::npos ? std::string() : relative.substr(0, cut);
+}
+
+std::string Full(const std::string& target, const std::string& relative) { return FileInFolder(target, relative); }
+
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+bool IsFolder(const std::string& path) {
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// A file of this installation, or a leftover of one, goes; its attributes do not stop that.
+bool DeleteIfThere(const std::string& path) {
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return true;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return false;
+    if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    return DeleteFileA(path.c_str()) || !Exists(path);
+}
+
+// What one listing of a folder holds, by folded name: looked up in memory, where asking the
+// file system for each name would read the whole folder each time under Wine.
+struct TListedFile {
+    std::string name;
+    DWORD attributes = 0;
+    ULONGLONG size = 0;
+};
+using TListing = std::map<std::string, TListedFile>;
+
+TListing ListFolder(const std::string& folder) {
+    TListing listing;
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA(FileInFolder(folder, "*").c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return listing;
+    do {
+        TListedFile& file = listing[Folded(found.cFileName)];
+        file.name = found.cFileName;
+        file.attributes = found.dwFileAttributes;
+        file.size = (static_cast<ULONGLONG>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+    } while (FindNextFileA(find, &found));
+    FindClose(find);
+    return listing;
+}
+
+// The missing folders of path, outermost first; stops at a root.
+void AddMissingFolders(std::string path, std::vector<std::string>& folders, std::set<std::string>& seen) {
+    std::vector<std::string> missing;
+    while (!path.empty() && path.back() != ':' && !(path.size() == 3 && path[1] == ':')) {
+        if (seen.count(Folded(path)) || IsFolder(path)) break;
+        missing.push_back(path);
+        size_t cut = path.find_last_of('\\');
+        if (cut == std::string::npos || cut < 2) break;
+        path.erase(path.size() > 3 && cut == 2 ? 3 : cut);
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        seen.insert(Folded(*it));
+        folders.push_back(*it);
+    }
+}
+
+std::string WithoutTrailingSeparator(std::string target) {
+    while (target.size() > 3 && target.back() == '\\') target.pop_back();
+    return target;
+}
+
+}  // namespace
+
+namespace {
+
+// Reads the target as it stands for the plan's names and folders, and the locale value.
+void Survey(TInstallPlan& plan) {
+    if (plan.language == 0 || plan.language == 1) LanguageRules(plan.language, plan.deletes, plan.renames);
+
+    // Every name once, in the order the installation first touches it.
+    std::vector<std::string> names;
+    std::set<std::string> seen;
+    auto add = [&](const std::string& relative) {
+        if (seen.insert(Folded(relative)).second) names.push_back(relative);
+    };
+    for (const TPlannedFile& file : plan.files) add(file.relative);
+    // The copy of the manifest is deleted at the end, whether the manifest lists it or not.
+    if (plan.writesPayload && plan.manifestRead) add("file.lst");
+    for (const std::string& name : plan.deletes) add(name);
+    for (const auto& [from, to] : plan.renames) {
+        add(from);
+        add(to);
+    }
+    std::map<std::string, TListing> listings;  // by folded folder, relative
+    for (const std::string& relative : names) {
+        const std::string folder = FolderOf(relative);
+        auto listing = listings.find(Folded(folder));
+        if (listing == listings.end()) {
+            listing = listings.emplace(Folded(folder), ListFolder(Full(plan.target, folder))).first;
+        }
+        TTouchedName name;
+        name.relative = relative;
+        const std::string leaf = relative.substr(folder.empty() ? 0 : folder.size() + 1);
+        auto found = listing->second.find(Folded(leaf));
+        if (found != listing->second.end()) {
+            name.existed = true;
+            name.folder = (found->second.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+            name.onDisk = folder.empty() ? found->second.name : folder + "\\" + found->second.name;
+            name.attributes = found->second.attributes;
+            name.size = found->second.size;
+        }
+        name.leftover = listing->second.count(Folded(leaf + kUndoSuffix)) > 0 ||
+                        listing->second.count(Folded(leaf + kDeleteSuffix)) > 0;
+        plan.touched.push_back(std::move(name));
+    }
+
+    std::set<std::string> made;
+    if (plan.makesTarget) AddMissingFolders(plan.target, plan.folders, made);
+    for (const TPlannedFile& file : plan.files) {
+        std::string folder = FolderOf(file.relative);
+        if (!folder.empty()) AddMissingFolders(Full(plan.target, folder), plan.folders, made);
+    }
+
+    if (plan.language == 1) {
+        plan.writesLocale = true;
+        ScopedRegKey key;
+        plan.localesKeyExisted = key.Open(plan.userRoot, plan.localesKey.c_str(), KEY_QUERY_VALUE);
+        DWORD type = 0, size = 0;
+        const std::string value = Full(plan.target, "tekon42.exe");
+        if (plan.localesKeyExisted &&
+            RegQueryValueExA(key.Get(), value.c_str(), nullptr, &type, nullptr, &size) == ERROR_SUCCESS) {
+            std::string data(size, '\0');
+            if (RegQueryValueExA(key.Get(), value.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data.data()),
+                                 &size) == ERROR_SUCCESS) {
+                plan.localeExisted = true;
+                plan.localeType = type;
+                data.resize(size);
+                plan.localeBefore = data;
+            }
+        }
+    }
+}
+
+TInstallPlan EmptyPlan(const std::string& target, int language, HKEY userRoot, const std::string& localesKey) {
+    TInstallPlan plan;
+    plan.target = WithoutTrailingSeparator(target);
+    plan.language = language;
+    plan.userRoot = userRoot;
+    plan.localesKey = localesKey;
+    return plan;
+}
+
+}  // namespace
+
+TInstallPlan PlanInstallation(HMODULE module, const std::string& target, int language, HKEY userRoot,
+                              const std::string& localesKey, const std::function<void()>& between) {
+    TInstallPlan plan = EmptyPlan(target, language, userRoot, localesKey);
+    plan.module = module;
+    plan.writesPayload = true;
+    TStringList list;
+    try {
+        LoadManifest(module, "file_lst", list);
+        plan.manifestRead = list.Count() > 0;
+    } catch (const std::exception&) {
+        // The copy fails on it, as designed; the plan then writes nothing.
+    }
+    for (int i = 0; i + 1 < list.Count(); ++i) {
+        TPlannedFile file{list.Strings(i), ResourceNameFor(list.Strings(i)), 0};
+        try {
+            file.size = TResourceData(module, file.resource).Size();
+        } catch (const std::exception&) {
+            file.resource.clear();  // the copy stops at this file
+        }
+        plan.files.push_back(std::move(file));
+        if (between && i % 512 == 511) between();
+    }
+    Survey(plan);
+    return plan;
+}
+
+TInstallPlan PlanLanguageRules(const std::string& target, int language, HKEY userRoot, const std::string& localesKey) {
+    TInstallPlan plan = EmptyPlan(target, language, userRoot, localesKey);
+    plan.makesTarget = false;
+    Survey(plan);
+    return plan;
+}
+
+size_t LongestPlannedPath(const TInstallPlan& plan) {
+    size_t longest = Full(plan.target, kJournalName).size();
+    for (const TTouchedName& name : plan.touched) {
+        longest = std::max(longest, Full(plan.target, name.relative).size() + kLongestSuffix);
+    }
+    return longest;
+}
+
+size_t LongestTargetThatFits(const TInstallPlan& plan) {
+    // A target of N characters gives N + 1 + the name's length, and folders are limited further.
+    size_t fits = kLongestFilePath - 1 - (sizeof(kJournalName) - 1);
+    for (const TTouchedName& name : plan.touched) {
+        size_t need = name.relative.size() + kLongestSuffix;
+        fits = need + 1 >= kLongestFilePath ? 0 : std::min(fits, kLongestFilePath - 1 - need);
+        const std::string folder = FolderOf(name.relative);
+        if (!folder.empty()) {
+            fits = folder.size() + 1 >= kLongestFolderPath ? 0 : std::min(fits, kLongestFolderPath - 1 - folder.size());
+        }
+    }
+    return fits;
+}
+
+bool PlanFitsPathLimits(const TInstallPlan& plan) {
+    if (LongestPlannedPath(plan) > kLongestFilePath) return false;
+    for (const std::string& folder : plan.folders) {
+        if (folder.size() > kLongestFolderPath) return false;
+    }
+    for (const TPlannedFile& file : plan.files) {
+        const std::string folder = FolderOf(file.relative);
+        if (!folder.empty() && Full(plan.target, folder).size() > kLongestFolderPath) return false;
+    }
+    return true;
+}
+
+ULONGLONG PlannedBytesOnDisk(const TInstallPlan& plan, ULONGLONG cluster) {
+    if (cluster == 0) cluster = 1;
+    auto rounded = [cluster](ULONGLONG size) { return (size + cluster - 1) / cluster * cluster; };
+    // The journal: a line a name.
+    ULONGLONG journal = 64;
+    for (const TTouchedName& name : plan.touched) journal += 2 * name.relative.size() + 8;
+    ULONGLONG bytes = rounded(journal);
+    for (const TPlannedFile& file : plan.files) bytes += rounded(file.size);
+    return bytes;
+}
+
+namespace {
+
+// Why the installation stops: thrown between its steps, caught once in RunInstallation.
+struct TStop {
+    TInstallOutcome outcome;
+};
+
+// What the undo reads: from the plan, or from the journal of a run that was killed.
+struct TUndoRecord {
+    std::string target;
+    std::vector<TTouchedName> touched;
+    std::vector<std::string> foldersMade;  // absolute, outermost first
+    bool writesLocale = false;
+    bool localesKeyExisted = false;
+    bool localeExisted = false;
+    DWORD localeType = REG_SZ;
+    std::string localeBefore;
+};
+
+std::string Hex(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char c : bytes) {
+        hex += digits[c >> 4];
+        hex += digits[c & 15];
+    }
+    return hex;
+}
+
+std::string Unhex(const std::string& hex) {
+    auto value = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
+    std::string bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(value(hex[i]) << 4 | value(hex[i + 1]));
+    return bytes;
+}
+
+// The journal, a text of lines "kind|field|...": the names in it are relative to the target, and
+// the folders it made are the target, its parents or folders below it.
+std::string JournalText(const TUndoRecord& record) {
+    std::string text = "t42setup journal 1\r\n";
+    text += "locale|" + std::to_string(record.writesLocale) + "|" + std::to_string(record.localesKeyExisted) + "|" +
+            std::to_string(record.localeExisted) + "|" + std::to_string(record.localeType) + "|" +
+            Hex(record.localeBefore) + "\r\n";
+    for (const std::string& folder : record.foldersMade) text += "folder|" + folder + "\r\n";
+    for (const TTouchedName& name : record.touched) {
+        text += "name|" + std::to_string(name.existed) + "|" + name.relative + "|" + name.onDisk + "\r\n";
+    }
+    return text;
+}
+
+std::vector<std::string> Fields(const std::string& line) {
+    std::vector<std::string> fields;
+    for (size_t start = 0;;) {
+        size_t bar = line.find('|', start);
+        fields.push_back(line.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+        if (bar == std::string::npos) return fields;
+        start = bar + 1;
+    }
+}
+
+// A name that stays inside the target: relative, without a drive, a stream or a ".." part.
+bool InsideTarget(const std::string& relative) {
+    if (relative.empty() || relative.front() == '\\' || relative.find_first_of(":/") != std::string::npos) {
+        return false;
+    }
+    for (size_t start = 0;;) {
+        size_t end = relative.find('\\', start);
+        std::string part = relative.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (part.empty() || part == "." || part == "..") return false;
+        if (end == std::string::npos) return true;
+        start = end + 1;
+    }
+}
+
+// folder is the target, one of its parents, or a folder below it.
+bool OnTargetsLine(const std::string& folder, const std::string& target) {
+    const std::string a = Folded(folder), b = Folded(target);
+    auto under = [](const std::string& inner, const std::string& outer) {
+        return inner.size() > outer.size() && inner.compare(0, outer.size(), outer) == 0 &&
+               (outer.back() == '\\' || inner[outer.size()] == '\\');
+    };
+    return a == b || under(a, b) || under(b, a);
+}
+
+bool ReadJournal(const std::string& path, const std::string& target, TUndoRecord& record) {
+    ScopedHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    LARGE_INTEGER size{};
+    if (!file.Valid() || !GetFileSizeEx(file.Get(), &size) || size.QuadPart > (256 << 20)) return false;
+    std::string text(static_cast<size_t>(size.QuadPart), '\0');
+    DWORD read = 0;
+    if (!ReadFile(file.Get(), text.data(), static_cast<DWORD>(text.size()), &read, nullptr)) return false;
+    text.resize(read);
+    record.target = target;
+    for (size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+        std::vector<std::string> fields = Fields(text.substr(start, end - start));
+        if (fields[0] == "locale" && fields.size() == 6) {
+            record.writesLocale = fields[1] == "1";
+            record.localesKeyExisted = fields[2] == "1";
+            record.localeExisted = fields[3] == "1";
+            record.localeType = static_cast<DWORD>(std::strtoul(fields[4].c_str(), nullptr, 10));
+            record.localeBefore = Unhex(fields[5]);
+        } else if (fields[0] == "folder" && fields.size() == 2 && OnTargetsLine(fields[1], target)) {
+            record.foldersMade.push_back(fields[1]);
+        } else if (fields[0] == "name" && fields.size() == 4 && InsideTarget(fields[2]) &&
+                   (fields[3].empty() || SameName(fields[2], fields[3]))) {
+            TTouchedName name;
+            name.existed = fields[1] == "1";
+            name.relative = fields[2];
+            name.onDisk = fields[3].empty() ? fields[2] : fields[3];
+            record.touched.push_back(std::move(name));
+        }
+    }
+    return true;
+}
+
+// No folder from the target down to relative's is a link (a junction, a symbolic link): the undo
+// never acts through one.
+class TLinkGuard {
+public:
+    explicit TLinkGuard(std::string target) : target_(std::move(target)) {}
+    bool Safe(const std::string& relative) {
+        std::string folder = FolderOf(relative);
+        for (;;) {
+            auto known = safe_.find(Folded(folder));
+            bool ok;
+            if (known != safe_.end()) {
+                ok = known->second;
+            } else {
+                DWORD attributes = GetFileAttributesA(Full(target_, folder).c_str());
+                ok = attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+                safe_[Folded(folder)] = ok;
+            }
+            if (!ok) return false;
+            if (folder.empty()) return true;
+            folder = FolderOf(folder);
+        }
+    }
+
+private:
+    std::string target_;
+    std::map<std::string, bool> safe_;
+};
+
+bool RestoreLocale(const TUndoRecord& record, HKEY userRoot, const std::string& localesKey) {
+    if (!record.writesLocale) return true;
+    const std::string value = Full(record.target, "tekon42.exe");
+    ScopedRegKey key;
+    if (!key.Open(userRoot, localesKey.c_str(), KEY_QUERY_VALUE | KEY_SET_VALUE)) return !record.localeExisted;
+    bool restored;
+    if (record.localeExisted) {
+        restored = RegSetValueExA(key.Get(), value.c_str(), 0, record.localeType,
+                                  reinterpret_cast<const BYTE*>(record.localeBefore.data()),
+                                  static_cast<DWORD>(record.localeBefore.size())) == ERROR_SUCCESS;
+    } else {
+        LONG result = RegDeleteValueA(key.Get(), value.c_str());
+        restored = result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND;
+    }
+    if (!record.localesKeyExisted) {
+        // The key made for the value goes with it, where nothing else was put in it meanwhile: its
+        // existence alone makes the application look no further.
+        DWORD values = 0, subkeys = 0;
+        if (RegQueryInfoKeyA(key.Get(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr,
+                             nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
+            values == 0 && subkeys == 0) {
+            key = ScopedRegKey();
+            RegDeleteKeyA(userRoot, localesKey.c_str());
+        }
+    }
+    return restored;
+}
+
+// Puts back what record names: each name gets what stood under it (the earlier file, renamed
+// back from beside it), or nothing; the locale value as it stood; the folders made go. With
+// movedAside (the running installation's own memory), only the names it moved are renamed back;
+// without (a journal), every name whose earlier file stands beside it. True when all is back.
+bool PutBack(const TUndoRecord& record, HKEY userRoot, const std::string& localesKey,
+             const std::vector<bool>* movedAside) {
+    bool complete = true;
+    TLinkGuard links(record.target);
+    for (size_t i = record.touched.size(); i-- > 0;) {
+        const TTouchedName& name = record.touched[i];
+        if (!links.Safe(name.relative)) {
+            complete = false;
+            continue;
+        }
+        const std::string path = Full(record.target, name.relative);
+        const std::string aside = path + kUndoSuffix;
+        complete &= DeleteIfThere(path + kDeleteSuffix);
+        if (!name.existed) {
+            complete &= DeleteIfThere(path);
+            continue;
+        }
+        bool moved = movedAside ? (*movedAside)[i] : Exists(aside);
+        if (!moved) continue;  // the earlier file never left its name
+        complete &= DeleteIfThere(path);
+        complete &= MoveFileA(aside.c_str(), Full(record.target, name.onDisk).c_str()) != FALSE;
+    }
+    complete &= RestoreLocale(record, userRoot, localesKey);
+    if (!complete) return false;  // the journal stays for the next run
+    DeleteIfThere(Full(record.target, kJournalName));
+    DeleteIfThere(Full(record.target, kCommittedName));
+    for (auto it = record.foldersMade.rbegin(); it != record.foldersMade.rend(); ++it) {
+        RemoveDirectoryA(it->c_str());  // where the user put something in it meanwhile, it stays
+    }
+    return true;
+}
+
+// After success: the earlier files kept beside their names go, and the journal last.
+void ClearAfterSuccess(const TUndoRecord& record) {
+    for (const TTouchedName& name : record.touched) {
+        const std::string path = Full(record.target, name.relative);
+        DeleteIfThere(path + kUndoSuffix);
+        DeleteIfThere(path + kDeleteSuffix);
+    }
+    DeleteIfThere(Full(record.target, kCommittedName));
+    DeleteIfThere(Full(record.target, kJournalName));
+}
+
+// The one installation being applied.
+class TRun {
+public:
+    TRun(const TInstallPlan& plan, const TInstallCallbacks& callbacks)
+        : plan_(plan), callbacks_(callbacks), aside_(plan.touched.size()), ours_(plan.touched.size()) {
+        for (size_t i = 0; i < plan.touched.size(); ++i) index_[Folded(plan.touched[i].relative)] = i;
+        record_.target = plan.target;
+        record_.touched = plan.touched;
+        record_.writesLocale = plan.writesLocale;
+        record_.localesKeyExisted = plan.localesKeyExisted;
+        record_.localeExisted = plan.localeExisted;
+        record_.localeType = plan.localeType;
+        record_.localeBefore = plan.localeBefore;
+    }
+    TRun(const TRun&) = delete;
+    TRun& operator=(const TRun&) = delete;
+
+    void Apply() {
+        MakeTargetFolder();
+        WriteJournal();
+        MakeFolders();
+        if (plan_.writesPayload) {
+            if (!plan_.manifestRead) throw TStop{TInstallOutcome::kCopyFailed};
+            if (callbacks_.start) callbacks_.start(static_cast<int>(plan_.files.size()));
+            // The counters of the installed design are 16 bits wide: a manifest lists at most
+            // 65535 files and a line has at most 65535 characters.
+            if (plan_.files.size() > kMaxCount) throw TStop{TInstallOutcome::kCopyFailed};
+            for (const TPlannedFile& file : plan_.files) {
+                WriteOne(file);
+                if (callbacks_.fileDone) callbacks_.fileDone();
+                StopIfAsked();
+            }
+            // The manifest lists itself; its copy is no part of the installation.
+            Delete("file.lst", TInstallOutcome::kCopyFailed);
+        }
+        if (plan_.language == 0 || plan_.language == 1) {
+            // All deletes come first: each new name is one that a delete has just freed, and a
+            // rename never replaces a file.
+            for (const std::string& name : plan_.deletes) Delete(name, TInstallOutcome::kVariantFailed);
+            for (const auto& [from, to] : plan_.renames) Rename(from, to);
+            if (plan_.writesLocale) WriteLocale();
+            Answer("rules");
+        }
+        Commit();
+    }
+
+    // Everything back as it stood; once.
+    void Undo() {
+        if (undone_) return;
+        undone_ = true;
+        (void)file_.Close();
+        PutBack(record_, plan_.userRoot, plan_.localesKey, &aside_);
+    }
+
+    void Stop() {
+        stopped_ = true;
+        Undo();
+    }
+
+private:
+    void StopIfAsked() {
+        if (stopped_) throw TStop{TInstallOutcome::kStopped};
+    }
+
+    void Answer(const char* step) {
+        if (callbacks_.answer) callbacks_.answer(step);
+        StopIfAsked();
+    }
+
+    // Every name the installation touches is in the plan.
+    size_t Index(const std::string& relative) const { return index_.find(Folded(relative))->second; }
+    std::string Path(const std::string& relative) const { return Full(plan_.target, relative); }
+
+    // The target and its missing parents, before the journal that goes into it, which then names
+    // every folder that the installation makes.
+    void MakeTargetFolder() {
+        if (!plan_.makesTarget && !IsFolder(plan_.target)) throw TStop{TInstallOutcome::kCopyFailed};
+        for (const std::string& folder : plan_.folders) {
+            if (!OnTargetsLine(folder, plan_.target) || folder.size() > plan_.target.size()) continue;
+            if (!CreateDirectoryA(folder.c_str(), nullptr) && !IsFolder(folder)) {
+                throw TStop{TInstallOutcome::kFolderFailed};
+            }
+            record_.foldersMade.push_back(folder);
+        }
+        if (!IsFolder(plan_.target)) throw TStop{TInstallOutcome::kFolderFailed};
+        record_.foldersMade = plan_.folders;
+    }
+
+    void MakeFolders() {
+        for (const std::string& folder : plan_.folders) {
+            if (folder.size() <= plan_.target.size()) continue;
+            if (!CreateDirectoryA(folder.c_str(), nullptr) && !IsFolder(folder)) {
+                throw TStop{TInstallOutcome::kCopyFailed};
+            }
+        }
+    }
+
+    // Written whole and flushed before the first change it covers: a run killed after it leaves a
+    // journal that names every change that may have happened.
+    void WriteJournal() {
+        const std::string text = JournalText(record_);
+        ScopedHandle journal(CreateFileA(Path(kJournalName).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr));
+        DWORD written = 0;
+        if (!journal.Valid() ||
+            !WriteFile(journal.Get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
+            written != text.size() || !FlushFileBuffers(journal.Get()) || !journal.Close()) {
+            throw TStop{TInstallOutcome::kCopyFailed};
+        }
+    }
+
+    // The earlier file under relative's name goes beside it, where it stays until the end.
+    bool MoveAside(size_t i) {
+        const TTouchedName& name = plan_.touched[i];
+        if (!name.existed || aside_[i]) return true;
+        if (name.folder) return false;
+        const std::string path = Path(name.relative);
+        if (!MoveFileA(path.c_str(), (path + kUndoSuffix).c_str())) return false;
+        aside_[i] = true;
+        return true;
+    }
+
+    void WriteOne(const TPlannedFile& file) {
+        if (file.relative.size() > kMaxCount) throw TStop{TInstallOutcome::kCopyFailed};
+        const size_t i = Index(file.relative);
+        if (!MoveAside(i) || file.resource.empty()) throw TStop{TInstallOutcome::kCopyFailed};
+        // One hidden or marked as a system file by the user stays so.
+        DWORD kept = plan_.touched[i].attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+        try {
+            TResourceData resource(plan_.module, file.resource);
+            file_ = ScopedHandle(CreateFileA(Path(file.relative).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                             CREATE_NEW, kept ? kept : FILE_ATTRIBUTE_NORMAL, nullptr));
+            if (!file_.Valid()) throw TStop{TInstallOutcome::kCopyFailed};
+            ours_[i] = true;
+            for (DWORD done = 0; done < resource.Size();) {
+                DWORD piece = static_cast<DWORD>(std::min<size_t>(resource.Size() - done, kWritePieceBytes));
+                DWORD written = 0;
+                // A full disk under Wine takes part of a write and still reports success: the count decides.
+                if (!WriteFile(file_.Get(), resource.Data() + done, piece, &written, nullptr) || written != piece) {
+                    throw TStop{TInstallOutcome::kCopyFailed};
+                }
+                done += piece;
+                Answer("piece");
+            }
+            if (resource.Size() == 0) Answer("piece");
+        } catch (const SetupError&) {
+            throw TStop{TInstallOutcome::kCopyFailed};  // the resource is missing
+        }
+        // Where writes are deferred (a network share), a write error shows only when the file is closed.
+        if (!file_.Close()) throw TStop{TInstallOutcome::kCopyFailed};
+    }
+
+    // A file deleted while a scanner or an indexer has it open (with delete sharing) keeps its
+    // name until they let go, and the rename onto that name would fail: so it is renamed away
+    // first, which frees the name at once. A file that exists and stays fails the installation.
+    void Delete(const std::string& relative, TInstallOutcome failure) {
+        const size_t i = Index(relative);
+        const std::string path = Path(relative);
+        if (ours_[i]) {
+            const std::string away = path + kDeleteSuffix;
+            if (MoveFileA(path.c_str(), away.c_str())) {
+                DeleteFileA(away.c_str());
+            } else {
+                DeleteFileA(path.c_str());
+            }
+            ours_[i] = false;
+        } else if (!MoveAside(i)) {
+            throw TStop{failure};
+        }
+        if (Exists(path)) throw TStop{failure};
+    }
+
+    void Rename(const std::string& from, const std::string& to) {
+        if (!MoveFileA(Path(from).c_str(), Path(to).c_str())) throw TStop{TInstallOutcome::kVariantFailed};
+        ours_[Index(from)] = false;
+        ours_[Index(to)] = true;
+    }
+
+    // The installed application looks up a value named by its own full path, as GetModuleFileName
+    // gives it, and loads the module with its extension replaced by the data: "tekon42.dll".
+    void WriteLocale() {
+        if (!WriteRegString(plan_.userRoot, plan_.localesKey, Path("tekon42.exe"), "DLL")) {
+            throw TStop{TInstallOutcome::kLocaleFailed};
+        }
+    }
+
+    // From here on the installation stands: a run killed now is finished by the next, not undone.
+    void Commit() {
+        MoveFileExA(Path(kJournalName).c_str(), Path(kCommittedName).c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+        undone_ = true;  // nothing to undo any more
+        ClearAfterSuccess(record_);
+    }
+
+    const TInstallPlan& plan_;
+    const TInstallCallbacks& callbacks_;
+    TUndoRecord record_;
+    std::map<std::string, size_t> index_;
+    std::vector<bool> aside_;  // the earlier file stands beside its name
+    std::vector<bool> ours_;   // a file of this installation stands under the name
+    ScopedHandle file_;        // the file being written
+    bool stopped_ = false;
+    bool undone_ = false;
+};
+
+TRun* running = nullptr;
+
+}  // namespace
+
+TInstallOutcome RunInstallation(const TInstallPlan& plan, const TInstallCallbacks& callbacks) {
+    TRun run(plan, callbacks);
+    running = &run;
+    TInstallOutcome outcome = TInstallOutcome::kSucceeded;
+    try {
+        run.Apply();
+    } catch (const TStop& stop) {
+        outcome = stop.outcome;
+        run.Undo();
+    } catch (const std::exception&) {
+        outcome = TInstallOutcome::kCopyFailed;
+        run.Undo();
+    }
+    running = nullptr;
+    return outcome;
+}
+
+void StopInstallation() {
+    if (running) running->Stop();
+}
+
+bool RecoverInterruptedInstallation(const std::string& target, HKEY userRoot, const std::string& localesKey) {
+    const std::string folder = WithoutTrailingSeparator(target);
+    TUndoRecord record;
+    const std::string committed = Full(folder, kCommittedName);
+    if (ReadJournal(committed, folder, record)) {
+        ClearAfterSuccess(record);
+        return !Exists(committed);
+    }
+    const std::string journal = Full(folder, kJournalName);
+    if (!ReadJournal(journal, folder, record)) return !Exists(journal);
+    return PutBack(record, userRoot, localesKey, nullptr);
+}
