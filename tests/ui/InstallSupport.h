@@ -6,8 +6,10 @@
 #include <shlobj.h>
 #include <windows.h>
 
+#include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Driver.h"
 
@@ -31,6 +33,19 @@ inline void DeleteUserValue(const std::string& key, const std::string& name) {
         RegDeleteValueA(opened, name.c_str());
         RegCloseKey(opened);
     }
+}
+
+// Writes a REG_SZ value under HKEY_CURRENT_USER, making the key where it is missing.
+inline bool WriteUserString(const std::string& key, const std::string& name, const std::string& data) {
+    HKEY opened = nullptr;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &opened, nullptr) !=
+        ERROR_SUCCESS) {
+        return false;
+    }
+    LONG status = RegSetValueExA(opened, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+                                 static_cast<DWORD>(data.size() + 1));
+    RegCloseKey(opened);
+    return status == ERROR_SUCCESS;
 }
 
 inline const char kShellFolders[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
@@ -70,5 +85,55 @@ inline std::optional<Link> ReadLink(const std::wstring& file) {
     return result;
 }
 inline std::optional<Link> ReadLink(const std::string& file) { return ReadLink(driver::Widen(file)); }
+
+// The payload as the shipped setup carries it (T42_PAYLOAD_DIR), and its manifest's file lines
+// in their order, without the version line.
+inline std::string PayloadDir() { return driver::Env("T42_PAYLOAD_DIR"); }
+inline std::vector<std::string> ManifestFiles() {
+    const std::string manifest = driver::ReadFile(PayloadDir() + "\\file.lst");
+    std::vector<std::string> lines;
+    for (size_t start = 0, end; (end = manifest.find("\r\n", start)) != std::string::npos; start = end + 2) {
+        lines.push_back(manifest.substr(start, end - start));
+    }
+    if (!lines.empty()) lines.pop_back();  // the version
+    return lines;
+}
+
+// The files an installation of the language leaves (0 Polish, 1 English): each name, in the
+// letter case it has on disk, to the payload file whose bytes it holds.
+inline std::map<std::string, std::string> VariantFiles(int language) {
+    std::map<std::string, std::string> files;
+    for (const std::string& line : ManifestFiles()) {
+        if (line != "file.lst") files[line] = line;
+    }
+    auto erase = [&](const char* name) {
+        for (auto it = files.begin(); it != files.end(); ++it) {
+            if (_stricmp(it->first.c_str(), name) == 0) {
+                files.erase(it);
+                return;
+            }
+        }
+    };
+    if (language == 0) {
+        for (const char* name : {"Tekon42.e", "Tekon42e.hlp", "Tekon42e.cnt", "kp2v4.wze", "kp3v4.wze", "kp3v5.wze",
+                                 "kp3v6.wze", "kp1v1.wze", "KR8.wze"}) {
+            erase(name);
+        }
+        return files;
+    }
+    for (const char* name :
+         {"Tekon42.hlp", "Tekon42.cnt", "kp2v4.wzr", "kp3v4.wzr", "kp3v5.wzr", "kp3v6.wzr", "kp1v1.wzr", "KR8.wzr"}) {
+        erase(name);
+    }
+    const std::pair<const char*, const char*> renames[] = {{"tekon42.e", "tekon42.dll"}, {"kp2v4.wze", "kp2v4.wzr"},
+                                                           {"Kp3v4.wze", "kp3v4.wzr"},   {"kp3v5.wze", "kp3v5.wzr"},
+                                                           {"kp3v6.wze", "kp3v6.wzr"},   {"kp1v1.wze", "kp1v1.wzr"},
+                                                           {"KR8.wze", "KR8.wzr"}};
+    for (const auto& [from, to] : renames) {
+        erase(from);
+        files[to] = from;
+    }
+    return files;
+}
 
 }  // namespace install
