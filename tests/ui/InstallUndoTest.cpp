@@ -163,10 +163,7 @@ public:
     explicit UndoRun(const std::string& tag) : run_(tag) { run_.SetTarget(Root() + "\\Tekon42"); }
     UndoRun(const UndoRun&) = delete;
     UndoRun& operator=(const UndoRun&) = delete;
-    ~UndoRun() {
-        run_.Process().WaitExit(0);
-        ClearAttributes(Root());
-    }
+    ~UndoRun() { ClearAttributes(Root()); }
 
     SetupRun& Run() { return run_; }
     std::string Root() const { return run_.Dir() / "Vemar"; }
@@ -180,14 +177,14 @@ public:
     // An earlier installation as a customer's folder holds one: the variant's files, each with
     // bytes of its own (so a file put back is told from one written now), tekon42.exe in another
     // letter case than the manifest's, hidden and system files, and a read-only file of the
-    // user's own that no rule names. False when this file system keeps no such attributes.
-    bool MakeEarlier(Earlier earlier) {
+    // user's own that no rule names. What could not be made, or "".
+    std::string MakeEarlier(Earlier earlier) {
         earlier_.clear();
         install::DeleteUserValue(install::kLocalesKey, Target() + "\\tekon42.exe");
-        if (earlier == Earlier::kNone) return true;
+        if (earlier == Earlier::kNone) return "";
         CreateDirectoryA(Root().c_str(), nullptr);
         CreateDirectoryA(Target().c_str(), nullptr);
-        if (earlier == Earlier::kEmpty) return true;
+        if (earlier == Earlier::kEmpty) return "";
         CreateDirectoryA((Target() + "\\dane").c_str(), nullptr);
         const int language = earlier == Earlier::kEnglish ? 1 : 0;
         for (const auto& [name, source] : install::VariantFiles(language)) {
@@ -204,12 +201,16 @@ public:
         for (const auto& [name, attribute] : attributes) {
             const std::string path = Target() + "\\" + name;
             SetFileAttributesA(path.c_str(), attribute);
-            if ((GetFileAttributesA(path.c_str()) & attribute) != attribute) return false;
+            if ((GetFileAttributesA(path.c_str()) & attribute) != attribute) {
+                return name + std::string(": this file system does not keep its attribute ") +
+                       std::to_string(attribute);
+            }
         }
-        if (language == 1) {
-            return install::WriteUserString(install::kLocalesKey, Target() + "\\tekon42.exe", "earlier marker");
+        if (language == 1 &&
+            !install::WriteUserString(install::kLocalesKey, Target() + "\\tekon42.exe", "earlier marker")) {
+            return "the locale value";
         }
-        return true;
+        return "";
     }
     // The bytes of the earlier file under name (any letter case), if there was one.
     std::optional<std::string> EarlierContent(const std::string& name) const {
@@ -230,13 +231,14 @@ public:
         HWND licence = run_.PressNextForLicence(language);
         return licence && SetupRun::AcceptLicence(licence);
     }
-    // The installation came to an end, either way.
+    // The installation came to an end, either way. It asks the window: never while the program
+    // is to be caught at a step, where a message sent to it lets it go on to the next one.
     bool Ended() const {
         const std::wstring caption = driver::Text(run_[IDC_BTNKONIEC]);
         return run_.ShortcutDialogShown() || caption == L"Koniec" || caption == L"Exit";
     }
     bool Reached(const stephold::StepHold& hold) {
-        return hold.WaitReached(run_.Process(), [&] { return !run_.Process().Running() || Ended(); });
+        return hold.WaitReached(run_.Process(), [&] { return run_.ShortcutDialogShown(); });
     }
     // The welcome text once the installation has failed; nothing when it did not fail.
     std::optional<std::vector<std::wstring>> FailedLines() {
@@ -392,7 +394,7 @@ TEST(InstallRefusal, AFileARuleDeletesThatCannotBeDeletedIsListed) {
     for (bool readOnly : {true, false}) {
         SCOPED_TRACE(readOnly ? "read-only" : "held");
         UndoRun undo("rulefile");
-        ASSERT_TRUE(undo.MakeEarlier(Earlier::kEnglish));
+        ASSERT_EQ(undo.MakeEarlier(Earlier::kEnglish), "");
         const std::string module = undo.Target() + "\\tekon42.dll";
         if (readOnly) {
             ASSERT_TRUE(SetFileAttributesA(module.c_str(), FILE_ATTRIBUTE_READONLY));
@@ -549,13 +551,13 @@ struct VolatileBorlandKey {
 TEST_P(InstallUndoFailure, PutsEverythingBackThenShowsTheFailureLines) {
     const FailureCase& failure = GetParam();
     const int language = failure.language < 0 ? LanguageOfLocale() : failure.language;
+    UndoRun undo(std::string("fail-") + failure.name);
+    ASSERT_EQ(undo.MakeEarlier(failure.earlier), "");
     std::unique_ptr<VolatileBorlandKey> borland;
     if (failure.failing == Failing::kLocale) {
         borland = std::make_unique<VolatileBorlandKey>();
         ASSERT_TRUE(borland->made);
     }
-    UndoRun undo(std::string("fail-") + failure.name);
-    ASSERT_TRUE(undo.MakeEarlier(failure.earlier)) << "this file system keeps no hidden or system attribute";
     const std::string before = undo.State();
 
     const std::vector<std::string> manifest = install::ManifestFiles();
@@ -638,7 +640,7 @@ TEST_P(InstallUndoSessionEnd, LeavesTheEarlierInstallationWhole) {
     const SessionEndCase& ended = GetParam();
     const int language = LanguageOfLocale();
     UndoRun undo(std::string("ended-") + ended.name);
-    ASSERT_TRUE(undo.MakeEarlier(ended.earlier)) << "this file system keeps no hidden or system attribute";
+    ASSERT_EQ(undo.MakeEarlier(ended.earlier), "");
     const std::string before = undo.State();
 
     stephold::StepHold moment(ended.step, ended.count);
@@ -692,7 +694,7 @@ class InstallUndoKill : public ::testing::TestWithParam<Earlier> {};
 TEST_P(InstallUndoKill, TheNextRunIntoTheFolderPutsTheEarlierInstallationBackFirst) {
     const int language = LanguageOfLocale();
     UndoRun undo("killed");
-    ASSERT_TRUE(undo.MakeEarlier(GetParam())) << "this file system keeps no hidden or system attribute";
+    ASSERT_EQ(undo.MakeEarlier(GetParam()), "");
     const std::string before = undo.State();
     const size_t written = 11;
     KillAfter(undo, written, language);
@@ -737,13 +739,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, InstallUndoKill, ::testing::Values(Earlier::kEng
 TEST(InstallUndoKilled, ARunIntoAnotherFolderLeavesItsJournalAlone) {
     const int language = LanguageOfLocale();
     UndoRun killed("killed-here");
-    ASSERT_TRUE(killed.MakeEarlier(Earlier::kEnglish)) << "this file system keeps no hidden or system attribute";
+    ASSERT_EQ(killed.MakeEarlier(Earlier::kEnglish), "");
     KillAfter(killed, 11, language);
     ASSERT_TRUE(driver::FileExists(killed.Target() + "\\" + kJournal)) << "the killed run left no journal";
     const std::string left = killed.State();
 
     UndoRun other("killed-elsewhere");
-    ASSERT_TRUE(other.MakeEarlier(Earlier::kNone));
+    ASSERT_EQ(other.MakeEarlier(Earlier::kNone), "");
     ASSERT_TRUE(other.StartAndAccept({}, language));
     ASSERT_TRUE(other.FinishSuccessfully());
     other.ExpectInstalled(language);
@@ -761,7 +763,7 @@ namespace {
 TEST(InstallUndoHold, TheCopyAfterRetryRefusesTheEndOfTheSession) {
     const int language = LanguageOfLocale();
     UndoRun undo("retry");
-    ASSERT_TRUE(undo.MakeEarlier(Earlier::kPolish)) << "this file system keeps no hidden or system attribute";
+    ASSERT_EQ(undo.MakeEarlier(Earlier::kPolish), "");
     auto held = std::make_unique<HeldOpen>(undo.Target() + "\\tekon42.exe");
     ASSERT_TRUE(held->Held());
     stephold::StepHold copying("file", 2);
