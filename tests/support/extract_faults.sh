@@ -4,6 +4,8 @@
 #   extract_faults.sh fulldisk BED ARCH UNIT_TESTS   a 64 KiB tmpfs mapped as a Wine drive
 #   extract_faults.sh room BED ARCH UI_TESTS         the same drive as the target of the real
 #                                                    setup, for its check of the room
+#   extract_faults.sh clusters BED ARCH UI_TESTS     an 8 MiB tmpfs, which the test fills until
+#                                                    the payload's bytes fit and its clusters not
 #   extract_faults.sh readonly BED ARCH UNIT_TESTS   as the unprivileged user nobody, in a prefix
 #                                                    of its own (Wine as root writes into
 #                                                    read-only files)
@@ -25,12 +27,13 @@ expect_pass() {
   [ $rc -eq 0 ] && grep -q '^\[  PASSED  \] 1 test\.' <<<"$output" && ! grep -q '^\[  SKIPPED \]' <<<"$output"
 }
 
-# Maps a 64 KiB tmpfs as a drive of the prefix and runs the named test with T42_FULL_DRIVE.
+# Maps a tmpfs (64 KiB, or SIZE) as a drive of the prefix and runs the named test with the drive
+# in T42_FULL_DRIVE (or VARIABLE).
 small_drive() {
-  local name=$1 letter
+  local name=$1 size=${2:-64k} variable=${3:-T42_FULL_DRIVE} letter
   mnt="$bed/fulldisk-$$"
   mkdir -p "$mnt"
-  if ! mount -t tmpfs -o size=64k t42full "$mnt" 2>/dev/null; then
+  if ! mount -t tmpfs -o "size=$size" t42full "$mnt" 2>/dev/null; then
     rmdir "$mnt"
     echo "extract.fulldisk: SKIPPED: cannot mount a tmpfs here (mounting needs root)"
     exit 77
@@ -41,7 +44,7 @@ small_drive() {
   link="$bed/$arch/dosdevices/$letter:"
   ln -s "$mnt" "$link"
   trap 'rm -f "$link"; umount "$mnt"; rmdir "$mnt"' EXIT
-  T42_FULL_DRIVE="${letter^^}:" expect_pass "$name" "$testbed" run "$bed" "$arch" "$exe"
+  expect_pass "$name" env "$variable=${letter^^}:" "$testbed" run "$bed" "$arch" "$exe"
 }
 
 readonly_file() {
@@ -68,6 +71,7 @@ readonly_file() {
 case "$mode" in
   fulldisk) small_drive ExtractFault.ShortWriteOnAFullDisk ;;
   room) small_drive InstallRoom.ASmallDriveGivesTheRoomBoxAndWritesNothing ;;
+  clusters) small_drive InstallUndoRoom.RoomForThePayloadsBytesButNotItsClustersGivesTheRoomBox 8m T42_CLUSTER_DRIVE ;;
   readonly) readonly_file ;;
-  *) echo "usage: $0 fulldisk|room|readonly BED ARCH TESTS" >&2; exit 2 ;;
+  *) echo "usage: $0 fulldisk|room|clusters|readonly BED ARCH TESTS" >&2; exit 2 ;;
 esac
