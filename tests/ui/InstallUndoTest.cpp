@@ -736,7 +736,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, InstallUndoKill, ::testing::Values(Earlier::kEng
 
 // The undo information of a killed run belongs to its folder: a run into another folder installs
 // there and leaves the killed run's journal and files as they are.
-TEST(InstallUndoKilled, ARunIntoAnotherFolderLeavesItsJournalAlone) {
+TEST(InstallUndoNextRun, ARunIntoAnotherFolderLeavesAKilledRunsJournalAlone) {
     const int language = LanguageOfLocale();
     UndoRun killed("killed-here");
     ASSERT_EQ(killed.MakeEarlier(Earlier::kEnglish), "");
@@ -750,6 +750,37 @@ TEST(InstallUndoKilled, ARunIntoAnotherFolderLeavesItsJournalAlone) {
     ASSERT_TRUE(other.FinishSuccessfully());
     other.ExpectInstalled(language);
     EXPECT_EQ(killed.State(), left) << "the run into another folder changed the killed run's folder";
+}
+
+// A file that the rules of the language delete, one this installation has just written, is held
+// by another program when the rules come: the installation fails, and its undo cannot take that
+// name back while it is held. What it could not put back, the next run into the folder does,
+// before its check, and then installs.
+TEST(InstallUndoNextRun, FinishesAnUndoThatAHeldFileStopped) {
+    const int language = LanguageOfLocale();
+    UndoRun undo("blocked");
+    ASSERT_EQ(undo.MakeEarlier(Earlier::kEnglish), "");
+    const std::string before = undo.State();
+    stephold::StepHold copied("file", static_cast<int>(install::ManifestFiles().size()) + 1);
+    ASSERT_TRUE(undo.StartAndAccept({&copied}, language));
+    ASSERT_TRUE(undo.Reached(copied)) << "the copy never came to its end";
+    HeldOpen held(undo.Target() + (language == 0 ? "\\Tekon42e.hlp" : "\\TEKON42.HLP"));
+    ASSERT_TRUE(held.Held());
+    copied.Release();
+    std::optional<std::vector<std::wstring>> lines = undo.FailedLines();
+    held.Close();
+    ASSERT_TRUE(lines.has_value()) << "the installation did not fail";
+    EXPECT_EQ(*lines, FailureLines(language, kOutcome[language].rulesFailed));
+    driver::Click(undo.Run()[IDC_BTNKONIEC]);
+    ASSERT_TRUE(undo.Run().Process().WaitExit(10000));
+
+    stephold::StepHold checking("check", 1);
+    ASSERT_TRUE(undo.StartAndAccept({&checking}, language));
+    ASSERT_TRUE(undo.Reached(checking)) << "the second run never checked its payload";
+    EXPECT_EQ(undo.State(), before) << "the earlier installation is not back before the check";
+    checking.Release();
+    ASSERT_TRUE(undo.FinishSuccessfully()) << "the second run did not install";
+    undo.ExpectInstalled(language);
 }
 
 }  // namespace
@@ -774,7 +805,9 @@ TEST(InstallUndoHold, TheCopyAfterRetryRefusesTheEndOfTheSession) {
     ASSERT_EQ(BoxText(box).substr(0, wcslen(kFilesFirst[language])), kFilesFirst[language]);
 
     held.reset();
-    Press(run, box, IDRETRY);
+    // No wait for the program's answer: a message sent to it at the step lets it go on.
+    driver::Click(driver::Control(box, IDRETRY));
+    ASSERT_TRUE(driver::WaitGone(box));
     ASSERT_TRUE(undo.Reached(copying)) << "the copy did not begin after Retry";
     EXPECT_EQ(stephold::Ask(run.Form(), WM_QUERYENDSESSION, 0, static_cast<LPARAM>(ENDSESSION_LOGOFF)), 0)
         << "the end of the session during the copy after Retry";
