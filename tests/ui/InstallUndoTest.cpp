@@ -759,7 +759,8 @@ TEST(InstallUndoNextRun, ARunIntoAnotherFolderLeavesAKilledRunsJournalAlone) {
 TEST(InstallUndoNextRun, FinishesAnUndoThatAHeldFileStopped) {
     const int language = LanguageOfLocale();
     UndoRun undo("blocked");
-    ASSERT_EQ(undo.MakeEarlier(Earlier::kEnglish), "");
+    // An installation of the other language, which holds an earlier file under that name.
+    ASSERT_EQ(undo.MakeEarlier(language == 0 ? Earlier::kEnglish : Earlier::kPolish), "");
     const std::string before = undo.State();
     stephold::StepHold copied("file", static_cast<int>(install::ManifestFiles().size()) + 1);
     ASSERT_TRUE(undo.StartAndAccept({&copied}, language));
