@@ -67,6 +67,7 @@ struct TInstallPlan {
     std::string target;  // canonical: no trailing separator but a drive root's
     int language = kNoLanguageRules;
     bool manifestRead = false;
+    int manifestLines = 0;
     bool writesPayload = false;        // else the language rules alone, over a folder that holds the payload
     bool makesTarget = true;           // else a target that does not exist fails the installation
     std::vector<TPlannedFile> files;   // in manifest order, file.lst included

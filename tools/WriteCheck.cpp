@@ -106,7 +106,8 @@ TWriteCheck CheckPlan(const TInstallPlan& plan) {
     // Windows refuses a read-only file whoever asks; Wine as root does not.
     std::vector<std::string> inUse, locked;
     for (const TTouchedName& name : plan.touched) {
-        const std::string path = FileInFolder(plan.target, name.relative);
+        // Listed as the folder spells it.
+        const std::string path = FileInFolder(plan.target, name.existed ? name.onDisk : name.relative);
         if (name.leftover) locked.push_back(path + kUndoSuffix);
         if (!name.existed) continue;
         if (name.attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) {
