@@ -153,6 +153,9 @@ void Survey(TInstallPlan& plan) {
         plan.touched.push_back(std::move(name));
     }
 
+    // A journal that the recovery could not finish: a new one would take its place.
+    plan.journalLeft = Exists(Full(plan.target, kJournalName)) || Exists(Full(plan.target, kCommittedName));
+
     std::set<std::string> made;
     if (plan.makesTarget) AddMissingFolders(plan.target, plan.folders, made);
     for (const TPlannedFile& file : plan.files) {
@@ -313,7 +316,15 @@ std::string JournalText(const TUndoRecord& record) {
     text += "locale|" + std::to_string(record.writesLocale) + "|" + std::to_string(record.localesKeyExisted) + "|" +
             std::to_string(record.localeExisted) + "|" + std::to_string(record.localeType) + "|" +
             Hex(record.localeBefore) + "\r\n";
-    for (const std::string& folder : record.foldersMade) text += "folder|" + folder + "\r\n";
+    // Folders below the target by their names in it, so the journal holds wherever the target is.
+    const std::string below = Folded(FileInFolder(record.target, ""));
+    for (const std::string& folder : record.foldersMade) {
+        if (Folded(folder).compare(0, below.size(), below) == 0 && folder.size() > below.size()) {
+            text += "subfolder|" + folder.substr(below.size()) + "\r\n";
+        } else {
+            text += "folder|" + folder + "\r\n";
+        }
+    }
     for (const TTouchedName& name : record.touched) {
         text += "name|" + std::to_string(name.existed) + "|" + name.relative + "|" + name.onDisk + "\r\n";
     }
@@ -375,6 +386,8 @@ bool ReadJournal(const std::string& path, const std::string& target, TUndoRecord
             record.localeBefore = Unhex(fields[5]);
         } else if (fields[0] == "folder" && fields.size() == 2 && OnTargetsLine(fields[1], target)) {
             record.foldersMade.push_back(fields[1]);
+        } else if (fields[0] == "subfolder" && fields.size() == 2 && InsideTarget(fields[1])) {
+            record.foldersMade.push_back(Full(target, fields[1]));
         } else if (fields[0] == "name" && fields.size() == 4 && InsideTarget(fields[2]) &&
                    (fields[3].empty() || SameName(fields[2], fields[3]))) {
             TTouchedName name;
@@ -445,10 +458,12 @@ bool RestoreLocale(const TUndoRecord& record, HKEY userRoot, const std::string& 
 
 // Puts back what record names: each name gets what stood under it (the earlier file, renamed
 // back from beside it), or nothing; the locale value as it stood; the folders made go. With
-// movedAside (the running installation's own memory), only the names it moved are renamed back;
-// without (a journal), every name whose earlier file stands beside it. True when all is back.
+// movedAside and ours (the running installation's own memory), only the names it moved are
+// renamed back and only its own files deleted; without (a journal), every name whose earlier file
+// stands beside it is renamed back, and whatever stands under a name that had none goes. True
+// when all is back.
 bool PutBack(const TUndoRecord& record, HKEY userRoot, const std::string& localesKey,
-             const std::vector<bool>* movedAside) {
+             const std::vector<bool>* movedAside, const std::vector<bool>* ours) {
     bool complete = true;
     TLinkGuard links(record.target);
     for (size_t i = record.touched.size(); i-- > 0;) {
@@ -464,12 +479,13 @@ bool PutBack(const TUndoRecord& record, HKEY userRoot, const std::string& locale
         const std::string aside = path + kUndoSuffix;
         complete &= DeleteIfThere(path + kDeleteSuffix);
         if (!name.existed) {
-            complete &= DeleteIfThere(path);
+            // A file that appeared under the name meanwhile is not the installation's.
+            if (!ours || (*ours)[i]) complete &= DeleteIfThere(path);
             continue;
         }
         bool moved = movedAside ? (*movedAside)[i] : Exists(aside);
         if (!moved) continue;  // the earlier file never left its name
-        complete &= DeleteIfThere(path);
+        if (!ours || (*ours)[i]) complete &= DeleteIfThere(path);
         complete &= MoveFileA(aside.c_str(), Full(record.target, name.onDisk).c_str()) != FALSE;
     }
     complete &= RestoreLocale(record, userRoot, localesKey);
@@ -482,13 +498,18 @@ bool PutBack(const TUndoRecord& record, HKEY userRoot, const std::string& locale
     return true;
 }
 
-// After success: the earlier files kept beside their names go, and the journal last.
+// After success: the earlier files kept beside their names go, and the journal last; where one
+// cannot go yet (a scanner has it open), the journal stays, and the next run into the folder
+// clears what is left.
 void ClearAfterSuccess(const TUndoRecord& record) {
+    bool cleared = true;
     for (const TTouchedName& name : record.touched) {
         const std::string path = Full(record.target, name.relative);
-        DeleteIfThere(path + kUndoSuffix);
-        DeleteIfThere(path + kDeleteSuffix);
+        if (path.size() >= MAX_PATH) continue;
+        cleared &= DeleteIfThere(path + kUndoSuffix);
+        cleared &= DeleteIfThere(path + kDeleteSuffix);
     }
+    if (!cleared) return;
     DeleteIfThere(Full(record.target, kCommittedName));
     DeleteIfThere(Full(record.target, kJournalName));
 }
@@ -560,7 +581,7 @@ public:
             const TTouchedName& from = plan_.touched[Index(it->first)];
             MoveFileA(Path(it->second).c_str(), Path(from.onDisk.empty() ? from.relative : from.onDisk).c_str());
         }
-        PutBack(record_, plan_.userRoot, plan_.localesKey, &aside_);
+        PutBack(record_, plan_.userRoot, plan_.localesKey, &aside_, &ours_);
     }
 
     void Stop() {
@@ -673,11 +694,11 @@ private:
             } else {
                 DeleteFileA(path.c_str());
             }
-            ours_[i] = false;
         } else if (!MoveAside(i)) {
             throw TStop{failure};
         }
         if (Exists(path)) throw TStop{failure};
+        ours_[i] = false;
     }
 
     void Rename(const std::string& from, const std::string& to) {
@@ -753,5 +774,5 @@ bool RecoverInterruptedInstallation(const std::string& target, HKEY userRoot, co
     }
     const std::string journal = Full(folder, kJournalName);
     if (!ReadJournal(journal, folder, record)) return !Exists(journal);
-    return PutBack(record, userRoot, localesKey, nullptr);
+    return PutBack(record, userRoot, localesKey, nullptr, nullptr);
 }

@@ -75,6 +75,7 @@ struct TInstallPlan {
     std::vector<std::pair<std::string, std::string>> renames;  // the English renames
     std::vector<TTouchedName> touched;                         // every name above, once each (any case)
     std::vector<std::string> folders;                          // missing folders to make, absolute, outermost first
+    bool journalLeft = false;                                  // an earlier run's journal stands in the target
     HKEY userRoot = nullptr;                                   // where the locale value goes
     std::string localesKey;
     bool writesLocale = false;
