@@ -196,6 +196,8 @@ bool TForm2::ReadyToWrite(int language, HKEY userRoot, TInstallPlan& plan) {
         }
         Hold(kInstalling[language], StopInstallation);
         if (!retry) return false;
+        // What an earlier run left may be free now.
+        RecoverInterruptedInstallation(Target, userRoot, kLocalesKey);
     }
 }
 

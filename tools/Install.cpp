@@ -1,7 +1,6 @@
 #include "tools/Install.h"
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 #include <set>
 #include <utility>
@@ -14,6 +13,7 @@
 #include "tools/StringList.h"
 #include "tools/System.h"
 #include "tools/TargetPath.h"
+#include "ui/Control.h"
 
 const char kUndoSuffix[] = ".t42undo";
 const char kDeleteSuffix[] = ".t42del";
@@ -32,7 +32,9 @@ const size_t kMaxCount = 65535;
 
 // Names of this payload are ASCII, and the file system compares them without regard to case.
 std::string Folded(std::string name) {
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : name) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
     return name;
 }
 
@@ -122,7 +124,7 @@ void Survey(TInstallPlan& plan) {
     };
     for (const TPlannedFile& file : plan.files) add(file.relative);
     // The copy of the manifest is deleted at the end, whether the manifest lists it or not.
-    if (plan.writesPayload && plan.manifestRead) add("file.lst");
+    if (plan.writesPayload && plan.manifestLines > 0) add("file.lst");
     for (const std::string& name : plan.deletes) add(name);
     for (const auto& [from, to] : plan.renames) {
         add(from);
@@ -150,6 +152,9 @@ void Survey(TInstallPlan& plan) {
                         listing->second.count(Folded(leaf + kDeleteSuffix)) > 0;
         plan.touched.push_back(std::move(name));
     }
+
+    // A journal that the recovery could not finish: a new one would take its place.
+    plan.journalLeft = Exists(Full(plan.target, kJournalName)) || Exists(Full(plan.target, kCommittedName));
 
     std::set<std::string> made;
     if (plan.makesTarget) AddMissingFolders(plan.target, plan.folders, made);
@@ -197,7 +202,8 @@ TInstallPlan PlanInstallation(HMODULE module, const std::string& target, int lan
     TStringList list;
     try {
         LoadManifest(module, "file_lst", list);
-        plan.manifestRead = list.Count() > 0;
+        plan.manifestRead = true;
+        plan.manifestLines = list.Count();
     } catch (const std::exception&) {
         // The copy fails on it, as designed; the plan then writes nothing.
     }
@@ -310,7 +316,15 @@ std::string JournalText(const TUndoRecord& record) {
     text += "locale|" + std::to_string(record.writesLocale) + "|" + std::to_string(record.localesKeyExisted) + "|" +
             std::to_string(record.localeExisted) + "|" + std::to_string(record.localeType) + "|" +
             Hex(record.localeBefore) + "\r\n";
-    for (const std::string& folder : record.foldersMade) text += "folder|" + folder + "\r\n";
+    // Folders below the target by their names in it, so the journal holds wherever the target is.
+    const std::string below = Folded(FileInFolder(record.target, ""));
+    for (const std::string& folder : record.foldersMade) {
+        if (Folded(folder).compare(0, below.size(), below) == 0 && folder.size() > below.size()) {
+            text += "subfolder|" + folder.substr(below.size()) + "\r\n";
+        } else {
+            text += "folder|" + folder + "\r\n";
+        }
+    }
     for (const TTouchedName& name : record.touched) {
         text += "name|" + std::to_string(name.existed) + "|" + name.relative + "|" + name.onDisk + "\r\n";
     }
@@ -367,10 +381,13 @@ bool ReadJournal(const std::string& path, const std::string& target, TUndoRecord
             record.writesLocale = fields[1] == "1";
             record.localesKeyExisted = fields[2] == "1";
             record.localeExisted = fields[3] == "1";
-            record.localeType = static_cast<DWORD>(std::strtoul(fields[4].c_str(), nullptr, 10));
+            record.localeType = 0;
+            for (char digit : fields[4]) record.localeType = record.localeType * 10 + static_cast<DWORD>(digit - '0');
             record.localeBefore = Unhex(fields[5]);
         } else if (fields[0] == "folder" && fields.size() == 2 && OnTargetsLine(fields[1], target)) {
             record.foldersMade.push_back(fields[1]);
+        } else if (fields[0] == "subfolder" && fields.size() == 2 && InsideTarget(fields[1])) {
+            record.foldersMade.push_back(Full(target, fields[1]));
         } else if (fields[0] == "name" && fields.size() == 4 && InsideTarget(fields[2]) &&
                    (fields[3].empty() || SameName(fields[2], fields[3]))) {
             TTouchedName name;
@@ -441,10 +458,12 @@ bool RestoreLocale(const TUndoRecord& record, HKEY userRoot, const std::string& 
 
 // Puts back what record names: each name gets what stood under it (the earlier file, renamed
 // back from beside it), or nothing; the locale value as it stood; the folders made go. With
-// movedAside (the running installation's own memory), only the names it moved are renamed back;
-// without (a journal), every name whose earlier file stands beside it. True when all is back.
+// movedAside and ours (the running installation's own memory), only the names it moved are
+// renamed back and only its own files deleted; without (a journal), every name whose earlier file
+// stands beside it is renamed back, and whatever stands under a name that had none goes. True
+// when all is back.
 bool PutBack(const TUndoRecord& record, HKEY userRoot, const std::string& localesKey,
-             const std::vector<bool>* movedAside) {
+             const std::vector<bool>* movedAside, const std::vector<bool>* ours) {
     bool complete = true;
     TLinkGuard links(record.target);
     for (size_t i = record.touched.size(); i-- > 0;) {
@@ -454,15 +473,19 @@ bool PutBack(const TUndoRecord& record, HKEY userRoot, const std::string& locale
             continue;
         }
         const std::string path = Full(record.target, name.relative);
+        // The single-byte calls make nothing under a name this long (and Wine answers them for
+        // some other name).
+        if (path.size() >= MAX_PATH) continue;
         const std::string aside = path + kUndoSuffix;
         complete &= DeleteIfThere(path + kDeleteSuffix);
         if (!name.existed) {
-            complete &= DeleteIfThere(path);
+            // A file that appeared under the name meanwhile is not the installation's.
+            if (!ours || (*ours)[i]) complete &= DeleteIfThere(path);
             continue;
         }
         bool moved = movedAside ? (*movedAside)[i] : Exists(aside);
         if (!moved) continue;  // the earlier file never left its name
-        complete &= DeleteIfThere(path);
+        if (!ours || (*ours)[i]) complete &= DeleteIfThere(path);
         complete &= MoveFileA(aside.c_str(), Full(record.target, name.onDisk).c_str()) != FALSE;
     }
     complete &= RestoreLocale(record, userRoot, localesKey);
@@ -475,13 +498,18 @@ bool PutBack(const TUndoRecord& record, HKEY userRoot, const std::string& locale
     return true;
 }
 
-// After success: the earlier files kept beside their names go, and the journal last.
+// After success: the earlier files kept beside their names go, and the journal last; where one
+// cannot go yet (a scanner has it open), the journal stays, and the next run into the folder
+// clears what is left.
 void ClearAfterSuccess(const TUndoRecord& record) {
+    bool cleared = true;
     for (const TTouchedName& name : record.touched) {
         const std::string path = Full(record.target, name.relative);
-        DeleteIfThere(path + kUndoSuffix);
-        DeleteIfThere(path + kDeleteSuffix);
+        if (path.size() >= MAX_PATH) continue;
+        cleared &= DeleteIfThere(path + kUndoSuffix);
+        cleared &= DeleteIfThere(path + kDeleteSuffix);
     }
+    if (!cleared) return;
     DeleteIfThere(Full(record.target, kCommittedName));
     DeleteIfThere(Full(record.target, kJournalName));
 }
@@ -504,12 +532,22 @@ public:
     TRun& operator=(const TRun&) = delete;
 
     void Apply() {
+        const bool payload = plan_.writesPayload && plan_.manifestRead;
+        if (plan_.writesPayload && !payload) throw TStop{TInstallOutcome::kCopyFailed};
+        // The gauge counts the manifest's lines but its last (a manifest without lines gives a
+        // maximum the gauge refuses).
+        auto start = [&] {
+            if (payload && callbacks_.start) callbacks_.start(plan_.manifestLines - 1);
+        };
+        if (!plan_.makesTarget && !IsFolder(plan_.target)) {
+            start();
+            throw TStop{TInstallOutcome::kCopyFailed};
+        }
         MakeTargetFolder();
         WriteJournal();
-        MakeFolders();
-        if (plan_.writesPayload) {
-            if (!plan_.manifestRead) throw TStop{TInstallOutcome::kCopyFailed};
-            if (callbacks_.start) callbacks_.start(static_cast<int>(plan_.files.size()));
+        if (payload) {
+            start();
+            MakeFolders();
             // The counters of the installed design are 16 bits wide: a manifest lists at most
             // 65535 files and a line has at most 65535 characters.
             if (plan_.files.size() > kMaxCount) throw TStop{TInstallOutcome::kCopyFailed};
@@ -537,7 +575,13 @@ public:
         if (undone_) return;
         undone_ = true;
         (void)file_.Close();
-        PutBack(record_, plan_.userRoot, plan_.localesKey, &aside_);
+        // Files of the folder as it stood that a rule renamed (the rules alone, over an extracted
+        // folder) go back to their names first.
+        for (auto it = renamedEarlier_.rbegin(); it != renamedEarlier_.rend(); ++it) {
+            const TTouchedName& from = plan_.touched[Index(it->first)];
+            MoveFileA(Path(it->second).c_str(), Path(from.onDisk.empty() ? from.relative : from.onDisk).c_str());
+        }
+        PutBack(record_, plan_.userRoot, plan_.localesKey, &aside_, &ours_);
     }
 
     void Stop() {
@@ -562,7 +606,6 @@ private:
     // The target and its missing parents, before the journal that goes into it, which then names
     // every folder that the installation makes.
     void MakeTargetFolder() {
-        if (!plan_.makesTarget && !IsFolder(plan_.target)) throw TStop{TInstallOutcome::kCopyFailed};
         for (const std::string& folder : plan_.folders) {
             if (!OnTargetsLine(folder, plan_.target) || folder.size() > plan_.target.size()) continue;
             if (!CreateDirectoryA(folder.c_str(), nullptr) && !IsFolder(folder)) {
@@ -651,17 +694,21 @@ private:
             } else {
                 DeleteFileA(path.c_str());
             }
-            ours_[i] = false;
         } else if (!MoveAside(i)) {
             throw TStop{failure};
         }
         if (Exists(path)) throw TStop{failure};
+        ours_[i] = false;
     }
 
     void Rename(const std::string& from, const std::string& to) {
         if (!MoveFileA(Path(from).c_str(), Path(to).c_str())) throw TStop{TInstallOutcome::kVariantFailed};
-        ours_[Index(from)] = false;
-        ours_[Index(to)] = true;
+        if (ours_[Index(from)]) {
+            ours_[Index(from)] = false;
+            ours_[Index(to)] = true;
+        } else {
+            renamedEarlier_.emplace_back(from, to);
+        }
     }
 
     // The installed application looks up a value named by its own full path, as GetModuleFileName
@@ -674,7 +721,7 @@ private:
 
     // From here on the installation stands: a run killed now is finished by the next, not undone.
     void Commit() {
-        MoveFileExA(Path(kJournalName).c_str(), Path(kCommittedName).c_str(),
+        MoveFileExW(Widen(Path(kJournalName)).c_str(), Widen(Path(kCommittedName)).c_str(),
                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
         undone_ = true;  // nothing to undo any more
         ClearAfterSuccess(record_);
@@ -686,7 +733,8 @@ private:
     std::map<std::string, size_t> index_;
     std::vector<bool> aside_;  // the earlier file stands beside its name
     std::vector<bool> ours_;   // a file of this installation stands under the name
-    ScopedHandle file_;        // the file being written
+    std::vector<std::pair<std::string, std::string>> renamedEarlier_;
+    ScopedHandle file_;  // the file being written
     bool stopped_ = false;
     bool undone_ = false;
 };
@@ -726,5 +774,5 @@ bool RecoverInterruptedInstallation(const std::string& target, HKEY userRoot, co
     }
     const std::string journal = Full(folder, kJournalName);
     if (!ReadJournal(journal, folder, record)) return !Exists(journal);
-    return PutBack(record, userRoot, localesKey, nullptr);
+    return PutBack(record, userRoot, localesKey, nullptr, nullptr);
 }

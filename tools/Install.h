@@ -67,6 +67,7 @@ struct TInstallPlan {
     std::string target;  // canonical: no trailing separator but a drive root's
     int language = kNoLanguageRules;
     bool manifestRead = false;
+    int manifestLines = 0;
     bool writesPayload = false;        // else the language rules alone, over a folder that holds the payload
     bool makesTarget = true;           // else a target that does not exist fails the installation
     std::vector<TPlannedFile> files;   // in manifest order, file.lst included
@@ -74,6 +75,7 @@ struct TInstallPlan {
     std::vector<std::pair<std::string, std::string>> renames;  // the English renames
     std::vector<TTouchedName> touched;                         // every name above, once each (any case)
     std::vector<std::string> folders;                          // missing folders to make, absolute, outermost first
+    bool journalLeft = false;                                  // an earlier run's journal stands in the target
     HKEY userRoot = nullptr;                                   // where the locale value goes
     std::string localesKey;
     bool writesLocale = false;

@@ -105,8 +105,12 @@ TWriteCheck CheckPlan(const TInstallPlan& plan) {
     // writing and deletion with no sharing, as that will need it, then closed: nothing changes.
     // Windows refuses a read-only file whoever asks; Wine as root does not.
     std::vector<std::string> inUse, locked;
+    // What an earlier run left to put back and could not yet (a file of it held): the user
+    // frees it and retries, and the recovery runs again first.
+    if (plan.journalLeft) locked.push_back(FileInFolder(plan.target, kJournalName));
     for (const TTouchedName& name : plan.touched) {
-        const std::string path = FileInFolder(plan.target, name.relative);
+        // Listed as the folder spells it.
+        const std::string path = FileInFolder(plan.target, name.existed ? name.onDisk : name.relative);
         if (name.leftover) locked.push_back(path + kUndoSuffix);
         if (!name.existed) continue;
         if (name.attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) {

@@ -4,6 +4,7 @@
 // designed.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -230,48 +231,48 @@ TEST(InstallHold, TheSessionEndedDuringTheCheckEndsTheProgramWithNothingWritten)
 }
 
 // The session ends all the same during the installation (shut down anyway, or a critical end):
-// the setup stops after the file being written and ends, before Windows would end it. Every file
-// in the target is then whole: the payload's own or the one there before, and no part of one.
-TEST(InstallHold, TheSessionEndedAnywayStopsWithEveryFileWhole) {
+// before the program answers, after which Windows may end it at any moment, the earlier
+// installation is back whole, and the program then ends by itself. The end state is checked
+// whole: every file and folder, what the language rules touch (an earlier English module, which
+// the Polish rules delete), and the locale value, which the English rules write.
+TEST(InstallHold, TheSessionEndedAnywayPutsTheEarlierInstallationBack) {
     LongRun long_run("ended");
     SetupRun& run = long_run.Run();
     const std::string target = run.Target();
-    const std::string payload = driver::BuildDir() + "\\payload_long\\files";
     // An earlier installation's files, one at the start and one at the end of the manifest.
-    const std::vector<std::string> earlier = {"fill\\00\\f00000.bin", "tekon42.exe"};
+    const std::vector<std::string> earlier = {"fill\\00\\f00000.bin", "tekon42.exe", "Tekon42.dll"};
     for (const char* folder : {"", "\\fill", "\\fill\\00"}) CreateDirectoryA((target + folder).c_str(), nullptr);
     driver::WriteFile(target + "\\keep.txt", "the user's own");
     for (const std::string& file : earlier) {
         driver::WriteFile(target + "\\" + file, "the earlier installation's " + file);
     }
+    const std::string valueName = target + "\\tekon42.exe";
+    ASSERT_TRUE(install::WriteUserString(install::kLocalesKey, valueName, "XYZ"));
+    auto tree = [&] {
+        std::vector<std::string> entries;
+        driver::WalkTree(target, [&](const std::string& relative, const WIN32_FIND_DATAA& entry) {
+            const bool folder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+            entries.push_back(relative + "=" + (folder ? "<folder>" : driver::ReadFile(target + "\\" + relative)));
+        });
+        return entries;
+    };
+    const std::vector<std::string> before = tree();
     ASSERT_TRUE(long_run.Start());
     ASSERT_TRUE(long_run.BeginInstalling());
 
     EXPECT_EQ(Ask(run.Form(), WM_ENDSESSION, TRUE, static_cast<LPARAM>(ENDSESSION_CRITICAL)), 0);
-    EXPECT_TRUE(long_run.Extracting()) << "the session ended after the files were written";
+    // Answered: what Windows would leave if it ended the program now.
+    const std::vector<std::string> atTheAnswer = tree();
+    const std::optional<std::string> valueAtTheAnswer = install::ReadUserString(install::kLocalesKey, valueName);
     long_run.Release();
-    // Either it ends, or the installation goes on to the shortcut dialog.
-    ASSERT_TRUE(driver::WaitFor([&] { return !run.Process().Running() || run.ShortcutDialogShown(); }, 120000));
-    EXPECT_FALSE(run.ShortcutDialogShown()) << "the installation went on after the session ended";
-    // As Windows would end it, where it has not ended by itself.
-    TerminateProcess(run.Process().Handle(), 1);
-    run.Process().WaitExit(10000);
+    EXPECT_TRUE(run.Process().WaitExit(120000)) << "the program went on after the session ended";
+    if (run.Process().Running()) TerminateProcess(run.Process().Handle(), 1);
 
-    size_t files = 0;
-    driver::WalkTree(target, [&](const std::string& relative, const WIN32_FIND_DATAA& entry) {
-        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return;
-        const std::string content = driver::ReadFile(target + "\\" + relative);
-        const bool before =
-            relative == "keep.txt" ? content == "the user's own" : content == "the earlier installation's " + relative;
-        const bool installed =
-            driver::FileExists(payload + "\\" + relative) && content == driver::ReadFile(payload + "\\" + relative);
-        EXPECT_TRUE(before || installed) << relative << ": neither the payload's nor the earlier file";
-        ++files;
-    });
-    EXPECT_GT(files, earlier.size() + 1) << "nothing was installed";
-    EXPECT_EQ(driver::ReadFile(target + "\\tekon42.exe"), "the earlier installation's tekon42.exe")
-        << "the installation went on to its end";
-    EXPECT_FALSE(long_run.AllWritten());
+    EXPECT_EQ(atTheAnswer, before) << "the earlier installation was not back when the session's end was answered";
+    EXPECT_EQ(valueAtTheAnswer, std::optional<std::string>("XYZ"));
+    EXPECT_EQ(tree(), before);
+    EXPECT_EQ(install::ReadUserString(install::kLocalesKey, valueName), std::optional<std::string>("XYZ"));
+    EXPECT_FALSE(run.ShortcutDialogShown());
 }
 
 }  // namespace

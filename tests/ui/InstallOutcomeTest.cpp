@@ -1,38 +1,28 @@
-// Failed installations through the real _setup.exe: the language rules still run after a failed
-// copy, and each outcome shows its own line in the welcome text.
+// Failed installations through the real _setup.exe: each outcome shows its own line in the
+// welcome text, after everything the installation did has been put back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "Driver.h"
+#include "InstallSupport.h"
 #include "SetupRun.h"
+#include "StepHold.h"
 #include "forms/ControlIds.h"
 
 namespace {
 
 using setuprun::SetupRun;
 
-// A file of the target folder held open without sharing by this test, as a running program holds
-// its files: it cannot be written, deleted or renamed onto.
-class HeldFile {
-public:
-    explicit HeldFile(const std::string& path) {
-        driver::WriteFile(path, "in use");
-        handle_ = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    }
-    HeldFile(const HeldFile&) = delete;
-    HeldFile& operator=(const HeldFile&) = delete;
-    ~HeldFile() { Release(); }
-    bool Held() const { return handle_ != INVALID_HANDLE_VALUE; }
-    void Release() {
-        if (Held()) CloseHandle(handle_);
-        handle_ = INVALID_HANDLE_VALUE;
-    }
-
-private:
-    HANDLE handle_ = INVALID_HANDLE_VALUE;
-};
+// Waits for the failed state of an installation under way, and gives M1's lines.
+std::vector<std::wstring> FailedLines(SetupRun& run, const wchar_t* exitCaption) {
+    EXPECT_TRUE(driver::WaitFor([&] { return driver::Text(run[IDC_BTNKONIEC]) == exitCaption; }, 60000));
+    driver::Wait(run.Process());
+    EXPECT_FALSE(run.ShortcutDialogShown()) << "no shortcut dialog after a failure";
+    return run.M1();
+}
 
 // Runs an installation of the language into the run's target and waits for the failed state.
 std::vector<std::wstring> FailedInstallation(SetupRun& run, int language, const wchar_t* exitCaption) {
@@ -40,62 +30,94 @@ std::vector<std::wstring> FailedInstallation(SetupRun& run, int language, const 
     HWND licence = run.PressNextForLicence(language);
     EXPECT_NE(licence, nullptr);
     if (!licence || !SetupRun::AcceptLicence(licence)) return {};
-    EXPECT_TRUE(driver::WaitFor([&] { return driver::Text(run[IDC_BTNKONIEC]) == exitCaption; }, 60000));
-    driver::Wait(run.Process());
-    EXPECT_FALSE(run.ShortcutDialogShown()) << "no shortcut dialog after a failure";
-    return run.M1();
+    return FailedLines(run, exitCaption);
 }
 
-// The copy stops at "TEKON42.HLP": an earlier one stands there, and a folder where the new one's
-// temporary file is to be written (a file held open would be found by the check before the
-// copy). The English-only files of the manifest before it were written by then, and the Polish
-// rules delete them all the same.
-TEST(InstallOutcome, FailedPolishCopyStillDeletesTheEnglishFilesWrittenBeforeIt) {
-    SetupRun run("plfailed");
-    run.SetTarget(run.Dir() / "target");
-    CreateDirectoryA(run.Target().c_str(), nullptr);
-    driver::WriteFile(run.Target() + "\\TEKON42.HLP", "the earlier installation's");
-    ASSERT_TRUE(CreateDirectoryA((run.Target() + "\\TEKON42.HLP.t42part").c_str(), nullptr));
-    ASSERT_TRUE(run.Start("[T42setup]\r\npath=" + run.Target() + "\r\n"));
+// Every file and folder below folder, sorted.
+std::vector<std::string> Entries(const std::string& folder) {
+    std::vector<std::string> entries;
+    driver::WalkTree(folder,
+                     [&](const std::string& relative, const WIN32_FIND_DATAA&) { entries.push_back(relative); });
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
 
-    std::vector<std::wstring> lines = FailedInstallation(run, 0, L"Koniec");
-    EXPECT_EQ(lines,
-              (std::vector<std::wstring>{L" ", L" ", L" ", L" ", L"Kopiuje pliki do katalogu docelowego...",
-                                         L"Wystąpił błąd podczas kopiowania.", L"Instalacja nie powiodła się."}));
-    // Written before the failure and English only: deleted.
-    for (const char* english : {"Kp3v4.wze", "kp3v5.wze", "kp3v6.wze", "kp1v1.wze", "kp2v4.wze", "tekon42.e"}) {
-        EXPECT_FALSE(driver::FileExists(run.Target() + "\\" + english)) << english;
+// The shipped payload's files, as its manifest lists them.
+std::vector<std::string> ManifestFiles() {
+    std::vector<std::string> files;
+    std::string manifest = driver::ReadFile(driver::Env("T42_PAYLOAD_DIR") + "\\file.lst");
+    for (size_t start = 0, end; (end = manifest.find("\r\n", start)) != std::string::npos; start = end + 2) {
+        files.push_back(manifest.substr(start, end - start));
     }
-    // Written before the failure and Polish: kept.
-    for (const char* polish : {"Kp3v4.wzr", "kp1v1.wzr", "KP2v4.wzr", "Tekon42.cnt", "tekon42.exe", "CID.POL"}) {
-        EXPECT_TRUE(driver::FileExists(run.Target() + "\\" + polish)) << polish;
-    }
-    // After the failure: never written, and the earlier file as it was.
-    EXPECT_EQ(driver::ReadFile(run.Target() + "\\TEKON42.HLP"), "the earlier installation's");
-    for (const char* later : {"Tekon42e.cnt", "KR8.WZR"}) {
-        EXPECT_FALSE(driver::FileExists(run.Target() + "\\" + later)) << later;
+    files.pop_back();  // the version
+    return files;
+}
+
+// The copy fails before its first file: a file stands where the payload makes its folder "dane".
+// What the copy had done is put back: the earlier installation's file and the file in the way
+// are all the folder holds.
+TEST(InstallOutcome, AFailedCopyShowsItsLinesWithTheFolderAsItWas) {
+    for (int language : {0, 1}) {
+        SetupRun run(language ? "enfailed" : "plfailed");
+        run.SetTarget(run.Dir() / "target");
+        CreateDirectoryA(run.Target().c_str(), nullptr);
+        driver::WriteFile(run.Target() + "\\TEKON42.HLP", "the earlier installation's");
+        driver::WriteFile(run.Target() + "\\dane", "in the way");
+        ASSERT_TRUE(run.Start("[T42setup]\r\npath=" + run.Target() + "\r\n"));
+
+        std::vector<std::wstring> lines = FailedInstallation(run, language, language ? L"Exit" : L"Koniec");
+        EXPECT_EQ(lines, language
+                             ? (std::vector<std::wstring>{L" ", L" ", L" ", L" ", L"Copy files to target folder...",
+                                                          L"Errors encountered during copying.", L"Setup failed."})
+                             : (std::vector<std::wstring>{
+                                   L" ", L" ", L" ", L" ", L"Kopiuje pliki do katalogu docelowego...",
+                                   L"Wystąpił błąd podczas kopiowania.", L"Instalacja nie powiodła się."}));
+        EXPECT_EQ(Entries(run.Target()), (std::vector<std::string>{"TEKON42.HLP", "dane"})) << language;
+        EXPECT_EQ(driver::ReadFile(run.Target() + "\\TEKON42.HLP"), "the earlier installation's");
     }
 }
 
-// The English rules cannot free "Tekon42.dll" (held open), so renaming "tekon42.e" onto it fails;
-// the copy and the locale value succeed: the outcome is the English-variant line.
-TEST(InstallOutcome, FailedEnglishRenameShowsItsLineThenSetupFailed) {
-    SetupRun run("enfailed");
-    run.SetTarget(run.Dir() / "target");
-    CreateDirectoryA(run.Target().c_str(), nullptr);
-    HeldFile held(run.Target() + "\\Tekon42.dll");
-    ASSERT_TRUE(held.Held());
-    ASSERT_TRUE(run.Start("[T42setup]\r\npath=" + run.Target() + "\r\n"));
+// A file appears, after the check, under the first name the rules delete ("Tekon42.dll", in
+// either language): the delete cannot free it, which fails the installation with the rules' line
+// of the language, and everything is put back; the file that appeared is not the installation's,
+// and stays. The shipped payload, held at the gauge's last step (_setup_steps.exe).
+TEST(InstallOutcome, ARuleThatCannotDeleteItsFileShowsTheLanguagesLine) {
+    const size_t files = ManifestFiles().size();
+    for (int language : {0, 1}) {
+        stephold::StepHold last("file", static_cast<int>(files) + 1);
+        SetupRun run(language ? "enrule" : "plrule");
+        run.SetTarget(run.Dir() / "target");
+        CreateDirectoryA(run.Target().c_str(), nullptr);
+        {
+            stephold::HoldEnvironment holds({&last});
+            ASSERT_TRUE(
+                run.Start("[T42setup]\r\npath=" + run.Target() + "\r\n", driver::BuildDir() + "\\_setup_steps.exe"));
+        }
+        run.ChooseLanguage(language);
+        HWND licence = run.PressNextForLicence(language);
+        ASSERT_TRUE(licence && SetupRun::AcceptLicence(licence));
+        ASSERT_TRUE(last.WaitReached(run.Process(), [&] { return run.ShortcutDialogShown(); }));
+        EXPECT_TRUE(driver::FileExists(run.Target() + "\\tekon42.exe")) << "held once the files were written";
+        driver::WriteFile(run.Target() + "\\Tekon42.dll", "not the installation's");
+        last.Release();
 
-    std::vector<std::wstring> lines = FailedInstallation(run, 1, L"Exit");
-    held.Release();
-    EXPECT_EQ(lines, (std::vector<std::wstring>{L" ", L" ", L" ", L" ", L"Copy files to target folder...",
-                                                L"Errors encountered during installing English language version.",
-                                                L"Setup failed."}));
-    EXPECT_TRUE(driver::FileExists(run.Target() + "\\tekon42.e")) << "the rename that failed left its file";
-    EXPECT_TRUE(driver::FileExists(run.Target() + "\\kp2v4.wzr")) << "the other renames ran";
-    EXPECT_FALSE(driver::Visible(run[IDC_BTNOK]));
-    EXPECT_FALSE(driver::Enabled(run[IDC_BTNDALEJ]));
+        std::vector<std::wstring> lines = FailedLines(run, language ? L"Exit" : L"Koniec");
+        EXPECT_EQ(lines,
+                  language
+                      ? (std::vector<std::wstring>{L" ", L" ", L" ", L" ", L"Copy files to target folder...",
+                                                   L"Errors encountered during installing English language version.",
+                                                   L"Setup failed."})
+                      : (std::vector<std::wstring>{L" ", L" ", L" ", L" ", L"Kopiuje pliki do katalogu docelowego...",
+                                                   L"Wystąpił błąd podczas instalowania polskiej wersji językowej.",
+                                                   L"Instalacja nie powiodła się."}));
+        EXPECT_EQ(Entries(run.Target()), std::vector<std::string>{"Tekon42.dll"}) << language;
+        EXPECT_EQ(driver::ReadFile(run.Target() + "\\Tekon42.dll"), "not the installation's");
+        EXPECT_FALSE(install::ReadUserString(install::kLocalesKey, run.Target() + "\\tekon42.exe").has_value());
+        EXPECT_FALSE(driver::Visible(run[IDC_BTNOK]));
+        EXPECT_FALSE(driver::Enabled(run[IDC_BTNDALEJ]));
+        driver::Click(run[IDC_BTNKONIEC]);
+        EXPECT_TRUE(run.Process().WaitExit(10000));
+    }
 }
 
 }  // namespace

@@ -27,6 +27,19 @@ inline std::optional<std::string> ReadUserString(const std::string& key, const s
     return std::string(data, size - 1);
 }
 
+// Writes a REG_SZ value under HKEY_CURRENT_USER, making the key; false when it cannot.
+inline bool WriteUserString(const std::string& key, const std::string& name, const std::string& data) {
+    HKEY opened = nullptr;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &opened, nullptr) !=
+        ERROR_SUCCESS) {
+        return false;
+    }
+    LONG status = RegSetValueExA(opened, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+                                 static_cast<DWORD>(data.size() + 1));
+    RegCloseKey(opened);
+    return status == ERROR_SUCCESS;
+}
+
 inline void DeleteUserValue(const std::string& key, const std::string& name) {
     HKEY opened = nullptr;
     if (RegOpenKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, KEY_SET_VALUE, &opened) == ERROR_SUCCESS) {

@@ -38,7 +38,7 @@ TEST(LargeFile, TheWindowAnswersDuringTheCheckAndTheWrite) {
     SetupRun run("large");
     run.SetTarget(run.Dir() / "target");
     const std::string large = run.Target() + "\\" + kLargeFile;
-    const std::string part = large + ".t42part";
+    const std::string aside = large + ".t42undo";
     for (const char* folder : {"", "\\fill", "\\fill\\00"}) {
         ASSERT_TRUE(CreateDirectoryA((run.Target() + folder).c_str(), nullptr));
     }
@@ -55,27 +55,29 @@ TEST(LargeFile, TheWindowAnswersDuringTheCheckAndTheWrite) {
     ASSERT_TRUE(SetupRun::AcceptLicence(licence));
 
     // The check runs before the first file is begun: the large one comes first.
-    ASSERT_TRUE(checking.WaitReached(run.Process(), [&] { return FileSize(part) >= 0; }))
+    ASSERT_TRUE(checking.WaitReached(run.Process(), [&] { return FileSize(aside) >= 0; }))
         << "the check never stopped to answer between its pieces";
-    EXPECT_EQ(FileSize(part), -1);
+    EXPECT_EQ(FileSize(aside), -1);
     EXPECT_EQ(Ask(run.Form(), WM_NULL), 0) << "the window did not answer during the check";
-    EXPECT_EQ(FileSize(part), -1) << "answered only once the check had ended";
+    EXPECT_EQ(FileSize(aside), -1) << "answered only once the check had ended";
     checking.Release();
 
-    // The file grows under its temporary name while it is written; the earlier one stays.
+    // The new file grows under its name while it is written; the earlier one waits beside it,
+    // whole, until the installation ends.
     ASSERT_TRUE(writing.WaitReached(run.Process(), [&] { return FileSize(large) == LONGLONG(kLargeSize); }))
         << "the write never stopped to answer between the file's pieces";
-    const LONGLONG before = FileSize(part);
+    const LONGLONG before = FileSize(large);
     EXPECT_GT(before, 0);
     EXPECT_LT(before, LONGLONG(kLargeSize));
     EXPECT_EQ(Ask(run.Form(), WM_NULL), 0) << "the window did not answer during the write";
     // Held again at the next piece: at most one more was written meanwhile.
-    EXPECT_LT(FileSize(part), LONGLONG(kLargeSize)) << "answered only once the file was written";
-    EXPECT_EQ(driver::ReadFile(large), earlier) << "the earlier file was replaced before the new one was whole";
+    EXPECT_LT(FileSize(large), LONGLONG(kLargeSize)) << "answered only once the file was written";
+    EXPECT_EQ(driver::ReadFile(aside), earlier) << "the earlier file was not kept whole beside the new one";
     writing.Release();
 
     EXPECT_NE(run.WaitShortcutDialog(300000), nullptr) << "the installation did not end";
     EXPECT_EQ(FileSize(large), static_cast<LONGLONG>(kLargeSize));
+    EXPECT_EQ(FileSize(aside), -1) << "the earlier file stayed after the installation";
 }
 
 }  // namespace

@@ -214,7 +214,12 @@ TEST(DesktopUser, LinksAndLocaleValueGoToTheDesktopUsersProfile) {
 
         CreateShortcut(kTarget, " ", kFolder, "Vemar", true);
         CreateShortcut(kTarget, " ", kFolder, "Vemar", false);
-        ApplyLanguageVariant(1, target.Path(), kInstallSucceeded);  // no files to rename: the value all the same
+        // The English files the rules rename, so the rules run through to the value.
+        std::vector<std::string> deletes;
+        std::vector<std::pair<std::string, std::string>> renames;
+        LanguageRules(1, deletes, renames);
+        for (const auto& rename : renames) driver::WriteFile(target / rename.first, "English");
+        EXPECT_EQ(ApplyLanguageVariant(1, target.Path(), kInstallSucceeded), kInstallSucceeded);
         DesktopUserSid = &ShellUserSid;
 
         const Profile& expected = c.inHive ? atDesktop : current;

@@ -82,22 +82,22 @@ TEST_P(ExtractOverAttributes, ReplacesTheFileAndKeepsItsAttributes) {
 INSTANTIATE_TEST_SUITE_P(EarlierFile, ExtractOverAttributes, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<AttributeCase>& info) { return info.param.name; });
 
-// A temporary file left hidden beside an earlier file by a run that was ended mid-write: Windows
-// refuses to create over it with plain attributes, so it is cleared away first.
-TEST(ExtractOverAttributes, ATemporaryFileLeftHiddenIsReplaced) {
+// A file left beside an earlier one under the name the installation moves it to (a run whose
+// journal is gone, or the user's own): the earlier file cannot go aside, and neither is touched.
+TEST(ExtractOverAttributes, AFileLeftUnderTheAsideNameStopsTheCopyAndStays) {
     FixtureModule module("ex_small");
     driver::TempDir dir("attributes");
     driver::WriteFile(dir / "one.txt", "the earlier installation's");
-    driver::WriteFile(dir / "one.txt.t42part", "left by an earlier run");
-    ASSERT_TRUE(SetFileAttributesA((dir / "one.txt.t42part").c_str(), FILE_ATTRIBUTE_HIDDEN));
+    driver::WriteFile(dir / "one.txt.t42undo", "left by an earlier run");
+    ASSERT_TRUE(SetFileAttributesA((dir / "one.txt.t42undo").c_str(), FILE_ATTRIBUTE_HIDDEN));
     TGauge gauge;
     const bool extracted = ExtractAsWindows(module, dir, gauge);
 
-    EXPECT_TRUE(extracted);
-    EXPECT_EQ(refusals, 1);
-    EXPECT_EQ(driver::ReadFile(dir / "one.txt"), Content(1, 101));
-    EXPECT_EQ(GetFileAttributesA((dir / "one.txt").c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
-    EXPECT_FALSE(driver::FileExists(dir / "one.txt.t42part"));
+    EXPECT_FALSE(extracted);
+    EXPECT_EQ(driver::ReadFile(dir / "one.txt"), "the earlier installation's");
+    EXPECT_EQ(driver::ReadFile(dir / "one.txt.t42undo"), "left by an earlier run");
+    EXPECT_EQ(extract_test::FilesUnder(dir.Path()), (std::vector<std::string>{"one.txt", "one.txt.t42undo"}));
+    SetFileAttributesA((dir / "one.txt.t42undo").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 }  // namespace

@@ -87,10 +87,10 @@ TEST_F(ExtractClose, AFileBeingWrittenRefusesEveryOtherOpener) {
     ASSERT_TRUE(ExtractAllFiles(module.Get(), dir_.Path(), gauge));
     watch = nullptr;
 
-    // Nothing stood under these names, so each is written under its own. The manifest lists its
-    // own copy, which is written and then deleted.
-    EXPECT_EQ(watch_.closed,
-              (std::vector<std::wstring>{L"one.txt", L"two.bin", L"empty.dat", L"four - 4.txt", L"file.lst"}));
+    // The journal first, then each file under its own name. The manifest lists its own copy,
+    // which is written and then deleted.
+    EXPECT_EQ(watch_.closed, (std::vector<std::wstring>{L"~t42setup.undo", L"one.txt", L"two.bin", L"empty.dat",
+                                                        L"four - 4.txt", L"file.lst"}));
     EXPECT_EQ(watch_.openedMeanwhile, std::vector<std::wstring>{}) << "opened by another while being written";
     EXPECT_EQ(watch_.refusals, std::vector<DWORD>(watch_.closed.size(), ERROR_SHARING_VIOLATION));
 }
@@ -101,24 +101,24 @@ TEST_F(ExtractClose, AWriteErrorAtTheCloseFailsTheCopyAndKeepsTheEarlierFile) {
     ASSERT_TRUE(CreateDirectoryA((dir_ / "dane").c_str(), nullptr));
     ASSERT_TRUE(CreateDirectoryA((dir_ / "dane\\sub").c_str(), nullptr));
     driver::WriteFile(dir_ / "dane\\sub\\two.bin", "the earlier installation's");
-    watch_.failName = L"two.bin.t42part";
+    watch_.failName = L"two.bin";
     TGauge gauge;
 
     EXPECT_FALSE(ExtractAllFiles(module.Get(), dir_.Path(), gauge));
     watch = nullptr;
 
     EXPECT_EQ(gauge.Progress(), 1) << "only the file before counts as copied";
-    // The earlier file is opened once to see that it can be replaced.
-    // Over an earlier file, the new one is written under its temporary name.
-    EXPECT_EQ(watch_.closed, (std::vector<std::wstring>{L"one.txt", L"two.bin", L"two.bin.t42part"}))
+    // The earlier file went aside; the new one was written under the name.
+    EXPECT_EQ(watch_.closed, (std::vector<std::wstring>{L"~t42setup.undo", L"one.txt", L"two.bin"}))
         << "the run stops there";
-    EXPECT_EQ(FilesUnder(dir_.Path()), (std::vector<std::string>{"dane\\sub\\two.bin", "one.txt"}))
-        << "no temporary file is left";
+    EXPECT_EQ(FilesUnder(dir_.Path()), (std::vector<std::string>{"dane\\sub\\two.bin", "file.lst"}))
+        << "the folder is not as before";
     EXPECT_EQ(driver::ReadFile(dir_ / "dane\\sub\\two.bin"), "the earlier installation's");
+    EXPECT_EQ(driver::ReadFile(dir_ / "file.lst"), "the user's own");
 }
 
-// Where nothing stood under the name, the file written there is removed again: no file cut short
-// stays under a name the application opens.
+// Where nothing stood under the name, the file written there is removed again, and so is every
+// file and folder the copy made before it.
 TEST_F(ExtractClose, AWriteErrorAtTheCloseOfANewFileLeavesNoFileUnderItsName) {
     FixtureModule module("ex_small");
     watch_.failName = L"two.bin";
@@ -128,8 +128,9 @@ TEST_F(ExtractClose, AWriteErrorAtTheCloseOfANewFileLeavesNoFileUnderItsName) {
     watch = nullptr;
 
     EXPECT_EQ(gauge.Progress(), 1);
-    EXPECT_EQ(watch_.closed, (std::vector<std::wstring>{L"one.txt", L"two.bin"}));
-    EXPECT_EQ(FilesUnder(dir_.Path()), std::vector<std::string>{"one.txt"});
+    EXPECT_EQ(watch_.closed, (std::vector<std::wstring>{L"~t42setup.undo", L"one.txt", L"two.bin"}));
+    EXPECT_EQ(FilesUnder(dir_.Path()), std::vector<std::string>{}) << "the file written before stayed";
+    EXPECT_FALSE(driver::DirExists(dir_ / "dane")) << "the folders made stayed";
 }
 
 }  // namespace

@@ -36,31 +36,33 @@ struct FailureCase {
 
 void Nothing(const std::string&) {}
 
+// Whole or not at all: after a failure, the folder holds what it held before (the user's
+// "file.lst" among it), and the gauge stands where the copy got to.
 const FailureCase kFailureCases[] = {
     {"ManifestMissing", "no_manifest", Nothing, false, {}, false, 7, 50},
     {"ManifestWithoutLines", "empty", Nothing, false, {}, false, 0, 50},
     {"OnlyTheVersionLine", "version_only", Nothing, true, {}, true, 0, 0},
     {"MoreThan65535Files", "ex_65536_files", Nothing, false, {}, false, 0, 65536},
-    // At the limit the count passes and the run fails at its first file, whose resource is
-    // missing: that deletes "file.lst".
-    {"Exactly65535Files", "ex_65535_files", Nothing, false, {}, true, 0, 65535},
-    {"LineOver65535Characters", "ex_line_65536", Nothing, false, {"one.txt"}, false, 1, 3},
-    {"LineOf65535Characters", "ex_line_65535", Nothing, false, {"one.txt"}, true, 1, 3},
-    {"ResourceOfLine3Missing", "ex_line3_missing", Nothing, false, {"dane\\two.bin", "one.txt"}, true, 2, 4},
+    // At the limit the count passes and the run fails at its first file, whose resource is missing.
+    {"Exactly65535Files", "ex_65535_files", Nothing, false, {}, false, 0, 65535},
+    {"LineOver65535Characters", "ex_line_65536", Nothing, false, {}, false, 1, 3},
+    {"LineOf65535Characters", "ex_line_65535", Nothing, false, {}, false, 1, 3},
+    {"ResourceOfLine3Missing", "ex_line3_missing", Nothing, false, {}, false, 2, 4},
+    // The folders are made before the first file.
     {"FolderCannotBeCreated",
      "ex_small",
      [](const std::string& target) { driver::WriteFile(target + "\\dane", "a file where the folder goes"); },
      false,
-     {"dane", "one.txt"},
-     true,
-     1,
+     {"dane"},
+     false,
+     0,
      5},
     {"FileCannotBeCreated",
      "ex_small",
      [](const std::string& target) { CreateDirectoryA((target + "\\one.txt").c_str(), nullptr); },
      false,
      {},
-     true,
+     false,
      0,
      5},
 };
@@ -158,13 +160,20 @@ TEST(ExtractAllFiles, TargetFolderThatDoesNotExist) {
     EXPECT_EQ(gauge.MaxValue(), 5);
 }
 
-TEST(ExtractAllFiles, UsersOwnManifestIsDeletedEvenWhenAResourceIsMissing) {
-    FixtureModule module("ex_line3_missing");
-    driver::TempDir dir("extract");
-    driver::WriteFile(dir / "FILE.LST", kUserManifest);
-    TGauge gauge;
-    EXPECT_FALSE(ExtractAllFiles(module.Get(), dir.Path(), gauge));
-    EXPECT_EQ(FilesUnder(dir.Path()), (std::vector<std::string>{"dane\\two.bin", "one.txt"}));
+// The user's own "file.lst" goes with a whole installation, and comes back, under its own
+// spelling, with a failed one.
+TEST(ExtractAllFiles, UsersOwnManifestGoesOnlyWithAWholeInstallation) {
+    for (const char* fixture : {"ex_line3_missing", "ex_small"}) {
+        FixtureModule module(fixture);
+        driver::TempDir dir("extract");
+        driver::WriteFile(dir / "FILE.LST", kUserManifest);
+        TGauge gauge;
+        const bool whole = ExtractAllFiles(module.Get(), dir.Path(), gauge);
+        EXPECT_EQ(whole, std::string(fixture) == "ex_small");
+        std::vector<std::string> left = FilesUnder(dir.Path());
+        EXPECT_EQ(std::find(left.begin(), left.end(), "FILE.LST") != left.end(), !whole) << fixture;
+        if (!whole) EXPECT_EQ(left, std::vector<std::string>{"FILE.LST"});
+    }
 }
 
 // Another program holds the second file open without sharing: creating it fails with a

@@ -70,6 +70,39 @@ const Files kEnglishFiles = {
     "dane\\KP3 - kody monitorowania.prd",
 };
 
+// The extracted payload of both languages, before any rule.
+const Files kExtractedFiles = {
+    "CID.ENG",
+    "CID.POL",
+    "Kp2v2_3.wzr",
+    "KP2v4.wzr",
+    "kp2v4.wze",
+    "Kp3v2.wzr",
+    "Kp3v3.wzr",
+    "Kp3v4.wze",
+    "Kp3v4.wzr",
+    "kp3v5.wze",
+    "kp3v5.wzr",
+    "kp3v6.wze",
+    "kp3v6.wzr",
+    "kp1v1.wze",
+    "kp1v1.wzr",
+    "kp4.dfc",
+    "kp5.dfc",
+    "kp6.dfc",
+    "kp7.dfc",
+    "KR8.WZR",
+    "KR8.wze",
+    "Tekon42.cnt",
+    "Tekon42e.cnt",
+    "Tekon42e.hlp",
+    "TEKON42.HLP",
+    "tekon42.e",
+    "tekon42.exe",
+    "dane\\KP2 - kody monitorowania.prd",
+    "dane\\KP3 - kody monitorowania.prd",
+};
+
 Files Sorted(Files files) {
     std::sort(files.begin(), files.end());
     return files;
@@ -135,12 +168,13 @@ int ExtractOnly(Installation& install, std::shared_ptr<void>&) { return install.
 
 int EmptyFolderAfterFailedExtraction(Installation&, std::shared_ptr<void>&) { return kInstallExtractionFailed; }
 
-// Another program holds "Kp3v4.wze", the third file: extraction stops before it.
+// Another program holds "Kp3v4.wze", the third file: extraction stops before it, and what it had
+// written goes again.
 int ExtractionStoppedAtTheThirdFile(Installation& install, std::shared_ptr<void>&) {
     FileHolder holder(install.Path("Kp3v4.wze"));
     int result = install.Extract();
     EXPECT_EQ(result, kInstallExtractionFailed);
-    EXPECT_EQ(FilesUnder(install.Target()), (Files{"Kp3v2.wzr", "Kp3v3.wzr", "Kp3v4.wze"}));
+    EXPECT_EQ(FilesUnder(install.Target()), (Files{"Kp3v4.wze"}));
     holder.Release();
     DeleteFileA(install.Path("Kp3v4.wze").c_str());  // the holder made it; extraction did not
     return result;
@@ -188,23 +222,23 @@ const VariantCase kVariantCases[] = {
     {"PolishKeepsFailedExtraction", false, EmptyFolderAfterFailedExtraction, kPolish, kInstallExtractionFailed, Files{},
      std::nullopt},
     // The English module is deleted; the value stays and names a file that is gone, so the
-    // application falls back to its own resources.
-    // Extracting over the English folder overwrites files in place, and an overwritten file
-    // keeps the name it had: the three Polish templates keep the English rename's spelling.
-    {"PolishAfterEnglish", false, EnglishInstalledBefore, kPolish, kInstallSucceeded,
-     With(Without(kPolishFiles, {"KP2v4.wzr", "Kp3v4.wzr", "KR8.WZR"}), {"kp2v4.wzr", "kp3v4.wzr", "KR8.wzr"}), "DLL"},
+    // application falls back to its own resources. Each file extracted over the English folder
+    // is a new file under the manifest's spelling.
+    {"PolishAfterEnglish", false, EnglishInstalledBefore, kPolish, kInstallSucceeded, kPolishFiles, "DLL"},
     {"English", false, ExtractOnly, kEnglish, kInstallSucceeded, kEnglishFiles, "DLL"},
     {"EnglishIntoFolderWithTrailingBackslash", true, ExtractOnly, kEnglish, kInstallSucceeded, kEnglishFiles, "DLL"},
     {"EnglishOverEnglish", false, EnglishInstalledBefore, kEnglish, kInstallSucceeded, kEnglishFiles, "DLL"},
-    {"EnglishAfterFailedExtraction", false, ExtractionStoppedAtTheThirdFile, kEnglish, kInstallRenameFailed,
-     Files{"Kp3v2.wzr", "Kp3v3.wzr"}, "DLL"},
-    // The rename onto the name that could not be freed fails; the others still run.
-    {"EnglishWithWzrHeldOpen", false, WzrHeldOpen, kEnglish, kInstallRenameFailed,
-     With(Without(kEnglishFiles, {"KR8.wzr"}), {"KR8.WZR", "KR8.wze"}), "DLL"},
+    // Nothing to rename: the rules fail, and leave no locale value.
+    {"EnglishAfterFailedExtraction", false, ExtractionStoppedAtTheThirdFile, kEnglish, kInstallRenameFailed, Files{},
+     std::nullopt},
+    // The delete that cannot free its name fails the rules, and every rule before it is undone:
+    // the folder holds the extraction as it stood.
+    {"EnglishWithWzrHeldOpen", false, WzrHeldOpen, kEnglish, kInstallRenameFailed, kExtractedFiles, std::nullopt},
     // The deleted template's name is free at once; once the scanner lets go, nothing is left of it.
     {"EnglishWithWzrHeldByAScanner", false, WzrHeldByAScanner, kEnglish, kInstallSucceeded, kEnglishFiles, "DLL"},
-    {"EnglishWithWzrReadOnly", false, WzrReadOnly, kEnglish, kInstallRenameFailed, With(kEnglishFiles, {"kp3v6.wze"}),
-     "DLL"},
+    // A read-only file can be renamed away (the check before the installation refuses it, as it
+    // could not be deleted at the end); the rules alone delete it at their end.
+    {"EnglishWithWzrReadOnly", false, WzrReadOnly, kEnglish, kInstallSucceeded, kEnglishFiles, "DLL"},
 };
 
 void PrintTo(const VariantCase& c, std::ostream* out) { *out << c.name; }
@@ -246,26 +280,31 @@ TEST(LanguageVariantEnglish, RenamedFilesKeepTheEnglishContent) {
 // for a folder given with one at its end (a drive root is).
 TEST(LanguageVariantEnglish, ValueNameHasOneSeparatorBeforeTheProgram) {
     Installation install(true);
-    ApplyLanguageVariant(kEnglish, install.Target(), kInstallExtractionFailed);
+    ASSERT_EQ(install.Extract(), kInstallSucceeded);
+    ASSERT_EQ(ApplyLanguageVariant(kEnglish, install.Target(), kInstallSucceeded), kInstallSucceeded);
     EXPECT_EQ(install.LocaleValue(), "DLL") << install.ValueName();
     EXPECT_FALSE(install.ValueNamed(install.Target() + "\\tekon42.exe").has_value()) << "no doubled separator";
 }
 
 // A key below a volatile key can only be volatile: the system refuses to create the locale key
-// there, so the value cannot be written.
-TEST(LanguageVariantEnglish, FailedLocaleWriteWinsOverFailedRenames) {
+// there, so the value cannot be written. That fails the rules after every rename, and the folder
+// is put back as the extraction left it.
+TEST(LanguageVariantEnglish, FailedLocaleWriteFailsAndPutsTheRenamesBack) {
     std::string parent = "Software\\T42Tests\\volatile-" + std::to_string(GetCurrentProcessId());
     HKEY key;
     ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, parent.c_str(), 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS,
                               nullptr, &key, nullptr),
               ERROR_SUCCESS);
     RegCloseKey(key);
-    driver::TempDir dir("variant");
+    Installation install;
+    ASSERT_EQ(install.Extract(), kInstallSucceeded);
+    const std::string module = driver::ReadFile(install.Path("tekon42.e"));
 
     for (int given : {kInstallSucceeded, kInstallExtractionFailed}) {
-        // The folder is empty: every rename fails too.
-        EXPECT_EQ(ApplyLanguageVariant(kEnglish, dir.Path(), given, parent + "\\Borland\\Locales"),
+        EXPECT_EQ(ApplyLanguageVariant(kEnglish, install.Target(), given, parent + "\\Borland\\Locales"),
                   kInstallLocaleFailed);
+        EXPECT_EQ(FilesUnder(install.Target()), Sorted(kExtractedFiles));
+        EXPECT_TRUE(driver::ReadFile(install.Path("tekon42.e")) == module);
     }
     EXPECT_NE(RegOpenKeyExA(HKEY_CURRENT_USER, (parent + "\\Borland").c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
     RegDeleteTreeA(HKEY_CURRENT_USER, parent.c_str());

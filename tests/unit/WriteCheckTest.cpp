@@ -19,6 +19,7 @@
 #include "Fixture.h"
 #include "ImportHook.h"
 #include "tools/Extract.h"
+#include "tools/Install.h"
 #include "tools/Manifest.h"
 #include "tools/WriteCheck.h"
 #include "ui/Gauge.h"
@@ -29,7 +30,18 @@ using extract_test::FileHolder;
 using extract_test::FilesUnder;
 
 // ex_small: one.txt 101, dane\sub\two.bin 200000, empty.dat 0, "four - 4.txt" 104, file.lst 67.
-const ULONGLONG kPayloadBytes = 101 + 200000 + 0 + 104 + 67;
+const ULONGLONG kPayloadSizes[] = {101, 200000, 0, 104, 67};
+
+// What the payload takes on the volume of folder: each file in whole clusters, and the journal's
+// one cluster (its few lines).
+ULONGLONG PayloadOnDisk(const std::string& folder) {
+    DWORD sectors = 0, bytes = 0, free = 0, total = 0;
+    EXPECT_TRUE(GetDiskFreeSpaceA((folder.substr(0, 3)).c_str(), &sectors, &bytes, &free, &total));
+    const ULONGLONG cluster = static_cast<ULONGLONG>(sectors) * bytes;
+    ULONGLONG taken = cluster;
+    for (ULONGLONG size : kPayloadSizes) taken += (size + cluster - 1) / cluster * cluster;
+    return taken;
+}
 
 std::vector<std::string> Paths(const std::string& folder, const std::vector<std::string>& files) {
     std::vector<std::string> paths;
@@ -47,7 +59,6 @@ struct CheckCase {
     // Puts an earlier installation in the way; may keep something alive until the check ran.
     std::function<void(const driver::TempDir& dir, std::shared_ptr<void>& keep)> prepare;
     TWriteCheck::TOutcome outcome;
-    ULONGLONG needed;
     std::vector<std::string> files;  // relative to the target
 };
 
@@ -75,6 +86,12 @@ void HeldEarlierFile(const driver::TempDir& dir, std::shared_ptr<void>& keep) {
     keep = std::make_shared<FileHolder>(dir / "one.txt");
 }
 
+// A file under the name an earlier file would go aside to, of no journal.
+void FileLeftAside(const driver::TempDir& dir, std::shared_ptr<void>&) {
+    driver::WriteFile(dir / "one.txt", "old");
+    driver::WriteFile(dir / "one.txt.t42undo", "left");
+}
+
 void EveryFileReadOnly(const driver::TempDir& dir, std::shared_ptr<void>&) {
     MakeFolders(dir);
     for (const char* file : {"one.txt", "dane\\sub\\two.bin", "empty.dat", "four - 4.txt", "file.lst"}) {
@@ -83,21 +100,19 @@ void EveryFileReadOnly(const driver::TempDir& dir, std::shared_ptr<void>&) {
     }
 }
 
+// The room needed is the whole payload's in every row: the earlier files stay until the end, so
+// the installation can be undone, and nothing they take is freed before.
 const CheckCase kCheckCases[] = {
-    {"EmptyFolder", Nothing, TWriteCheck::kReady, kPayloadBytes, {}},
-    // Less the files it replaces, where larger (two.bin shrinks: nothing gained from it), plus the
-    // largest earlier file, which stays beside its new one while that is written.
-    {"OverAnEarlierInstallation", EarlierInstallation, TWriteCheck::kReady, (101 - 50) + 104 + 67 + 300000, {}},
-    // An earlier file of 3 bytes replaced by a larger one counts its growth, and its 3 bytes as
-    // the largest file kept beside its new one: the payload's size again.
-    {"ReadOnlyEarlierFile", ReadOnlyEarlierFile, TWriteCheck::kFilesLocked, kPayloadBytes, {"four - 4.txt"}},
-    {"FolderInThePlaceOfAFile", FolderInThePlaceOfAFile, TWriteCheck::kFilesLocked, kPayloadBytes, {"empty.dat"}},
+    {"EmptyFolder", Nothing, TWriteCheck::kReady, {}},
+    {"OverAnEarlierInstallation", EarlierInstallation, TWriteCheck::kReady, {}},
+    {"ReadOnlyEarlierFile", ReadOnlyEarlierFile, TWriteCheck::kFilesLocked, {"four - 4.txt"}},
+    {"FolderInThePlaceOfAFile", FolderInThePlaceOfAFile, TWriteCheck::kFilesLocked, {"empty.dat"}},
     // Wine's Restart Manager names no program: the file is listed.
-    {"HeldEarlierFile", HeldEarlierFile, TWriteCheck::kFilesLocked, kPayloadBytes, {"one.txt"}},
+    {"HeldEarlierFile", HeldEarlierFile, TWriteCheck::kFilesLocked, {"one.txt"}},
+    {"FileLeftAside", FileLeftAside, TWriteCheck::kFilesLocked, {"one.txt.t42undo"}},
     {"EveryFileReadOnly",
      EveryFileReadOnly,
      TWriteCheck::kFilesLocked,
-     0,
      {"one.txt", "dane\\sub\\two.bin", "empty.dat", "four - 4.txt", "file.lst"}},
 };
 
@@ -115,9 +130,7 @@ TEST_P(WriteCheckCases, OutcomeRoomAndFiles) {
     keep.reset();
 
     EXPECT_EQ(check.outcome, row.outcome);
-    if (row.needed) {
-        EXPECT_EQ(check.needed, row.needed);
-    }
+    EXPECT_EQ(check.needed, PayloadOnDisk(dir.Path()));
     EXPECT_GT(check.free, 0u);
     EXPECT_EQ(check.files, Paths(dir.Path(), row.files));
     EXPECT_EQ(FilesUnder(dir.Path()), before) << "the check changed the folder";
@@ -156,9 +169,50 @@ TEST(WriteCheck, ATargetNotMadeYetIsMeasuredOnItsNearestFolder) {
     driver::TempDir dir("check");
     TWriteCheck check = CheckBeforeWriting(module.Get(), dir / "not\\made\\yet");
     EXPECT_EQ(check.outcome, TWriteCheck::kReady);
-    EXPECT_EQ(check.needed, kPayloadBytes);
+    EXPECT_EQ(check.needed, PayloadOnDisk(dir.Path()));
     EXPECT_GT(check.free, 0u);
     EXPECT_FALSE(driver::DirExists(dir / "not"));
+}
+
+// The installed application opens its files through single-byte calls: every path the
+// installation writes, its temporary names included, must have fewer than MAX_PATH characters.
+// ex_small's deepest name is "dane\sub\two.bin", 16 characters, 24 with ".t42undo": a target of
+// 259 - 1 - 24 = 234 characters is the longest that fits.
+TEST(WriteCheck, ATargetTooLongForTheDeepestFileIsRefusedWithTheLongestThatFits) {
+    FixtureModule module("ex_small");
+    driver::TempDir dir("check");
+    struct Row {
+        size_t length;
+        TWriteCheck::TOutcome outcome;
+    };
+    for (const Row& row :
+         {Row{234, TWriteCheck::kReady}, Row{235, TWriteCheck::kTooLong}, Row{250, TWriteCheck::kTooLong}}) {
+        std::string target = dir / "t";
+        target += std::string(row.length - target.size(), 'x');
+        ASSERT_EQ(target.size(), row.length);
+        TWriteCheck check = CheckBeforeWriting(module.Get(), target);
+        EXPECT_EQ(check.outcome, row.outcome) << row.length;
+        if (row.outcome == TWriteCheck::kTooLong) EXPECT_EQ(check.longestTarget, 234u) << row.length;
+        EXPECT_EQ(FilesUnder(dir.Path()), std::vector<std::string>{}) << "the check made something";
+    }
+}
+
+// A file that a language rule deletes or renames onto is checked as the payload's own files are:
+// over an earlier English installation, a read-only "tekon42.dll" stops a Polish installation,
+// whose first rule deletes it, before anything is written.
+TEST(WriteCheck, AFileThatARuleDeletesIsCheckedToo) {
+    extract_test::SetupModule setup;
+    driver::TempDir dir("check");
+    driver::WriteFile(dir / "tekon42.dll", "the English module");
+    SetFileAttributesA((dir / "tekon42.dll").c_str(), FILE_ATTRIBUTE_READONLY);
+    for (int language : {0, 1}) {
+        TWriteCheck check = CheckPlan(PlanInstallation(setup.Get(), dir.Path(), language, HKEY_CURRENT_USER, ""));
+        EXPECT_EQ(check.outcome, TWriteCheck::kFilesLocked) << language;
+        EXPECT_EQ(check.files, std::vector<std::string>{dir / "tekon42.dll"}) << language;
+    }
+    EXPECT_EQ(CheckBeforeWriting(setup.Get(), dir.Path()).outcome, TWriteCheck::kReady)
+        << "the payload alone does not touch it";
+    SetFileAttributesA((dir / "tekon42.dll").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 // The Restart Manager as Windows answers for a file that a program holds.
