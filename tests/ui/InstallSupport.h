@@ -48,19 +48,6 @@ inline void DeleteUserValue(const std::string& key, const std::string& name) {
     }
 }
 
-// Writes a REG_SZ value under HKEY_CURRENT_USER, making the key where it is missing.
-inline bool WriteUserString(const std::string& key, const std::string& name, const std::string& data) {
-    HKEY opened = nullptr;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &opened, nullptr) !=
-        ERROR_SUCCESS) {
-        return false;
-    }
-    LONG status = RegSetValueExA(opened, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
-                                 static_cast<DWORD>(data.size() + 1));
-    RegCloseKey(opened);
-    return status == ERROR_SUCCESS;
-}
-
 inline const char kShellFolders[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 
 // "Desktop" or "Programs" of the prefix's current user, as the setup program reads it.

@@ -85,25 +85,40 @@ std::string Digest(const std::string& bytes) {
     return text;
 }
 
-// Everything below folder, one entry a line: its name as the folder spells it, the attributes a
-// user or a copy gives it, and a file's bytes. "(no folder)" where it does not exist.
-std::string Tree(const std::string& folder) {
-    if (!driver::DirExists(folder)) return "(no folder)\n";
+// Everything below folder, each entry by its name as the folder spells it: the attributes a user
+// or a copy gives it, and a file's bytes. Nothing where the folder does not exist.
+using TTree = std::optional<std::map<std::string, std::string>>;
+TTree ReadTree(const std::string& folder) {
+    if (!driver::DirExists(folder)) return std::nullopt;
     const DWORD kept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                        FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_DIRECTORY;
-    std::map<std::string, std::string> lines;
+    std::map<std::string, std::string> entries;
     driver::WalkTree(folder, [&](const std::string& relative, const WIN32_FIND_DATAA& entry) {
         char attributes[16];
         snprintf(attributes, sizeof(attributes), "[%02lx]", entry.dwFileAttributes & kept);
-        std::string line = relative + " " + attributes;
+        std::string line = attributes;
         if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
             line += " " + Digest(driver::ReadFile(folder + "\\" + relative));
         }
-        lines[relative] = line;
+        entries[relative] = line;
     });
-    std::string tree;
-    for (const auto& [name, line] : lines) tree += line + "\n";
-    return tree.empty() ? "(empty folder)\n" : tree;
+    return entries;
+}
+
+// One entry a line, so a failure shows what differs.
+std::string Describe(const TTree& tree) {
+    if (!tree) return "(no folder)\n";
+    if (tree->empty()) return "(empty folder)\n";
+    std::string text;
+    for (const auto& [name, line] : *tree) text += name + " " + line + "\n";
+    return text;
+}
+
+std::string Tree(const std::string& folder) { return Describe(ReadTree(folder)); }
+
+// A target's folder and its locale value.
+std::string StateOf(const TTree& tree, const std::string& locale) {
+    return Describe(tree) + "locale value: " + locale + "\n";
 }
 
 // Files a test made read-only or hidden go with their folder at the end.
@@ -172,7 +187,7 @@ public:
         return install::ReadUserString(install::kLocalesKey, Target() + "\\tekon42.exe").value_or("(no value)");
     }
     // The target's folder and the locale value, as the comparisons read them.
-    std::string State() const { return Tree(Root()) + "locale value: " + Locale() + "\n"; }
+    std::string State() const { return StateOf(ReadTree(Root()), Locale()); }
 
     // An earlier installation as a customer's folder holds one: the variant's files, each with
     // bytes of its own (so a file put back is told from one written now), tekon42.exe in another
@@ -558,7 +573,8 @@ TEST_P(InstallUndoFailure, PutsEverythingBackThenShowsTheFailureLines) {
         borland = std::make_unique<VolatileBorlandKey>();
         ASSERT_TRUE(borland->made);
     }
-    const std::string before = undo.State();
+    TTree expected = ReadTree(undo.Root());
+    const std::string locale = undo.Locale();
 
     const std::vector<std::string> manifest = install::ManifestFiles();
     const size_t written = failure.failing == Failing::kFile ? ManifestIndex(failure.file) : manifest.size();
@@ -572,8 +588,9 @@ TEST_P(InstallUndoFailure, PutsEverythingBackThenShowsTheFailureLines) {
                     driver::ReadFile(install::PayloadDir() + "\\" + manifest[written - 1]));
     }
 
-    // An earlier file under the name is held open; where none stands, a read-only file of
-    // someone else's takes the name, which the installation planned as free.
+    // An earlier file under the name is held open. Where none stands, another program's
+    // read-only file takes the name, which the installation had planned as free: no file of the
+    // installation, so the undo leaves it, and the folders it stands in.
     std::unique_ptr<HeldOpen> held;
     if (failure.failing == Failing::kFile) {
         const std::string path = undo.Target() + "\\" + failure.file;
@@ -582,6 +599,12 @@ TEST_P(InstallUndoFailure, PutsEverythingBackThenShowsTheFailureLines) {
         } else {
             driver::WriteFile(path, "someone else's");
             SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
+            const std::string planted = "Tekon42\\" + failure.file;
+            if (!expected) expected.emplace();
+            const TTree now = ReadTree(undo.Root());
+            for (const auto& [name, line] : *now) {
+                if (name == planted || planted.rfind(name + "\\", 0) == 0) (*expected)[name] = line;
+            }
         }
     } else if (failure.failing == Failing::kRule) {
         held = std::make_unique<HeldOpen>(undo.Target() + "\\tekon42.dll");
@@ -600,7 +623,7 @@ TEST_P(InstallUndoFailure, PutsEverythingBackThenShowsTheFailureLines) {
                                                                  : texts.localeFailed;
     EXPECT_EQ(*lines, FailureLines(language, outcome));
     EXPECT_FALSE(undo.Run().ShortcutDialogShown());
-    EXPECT_EQ(undo.State(), before) << "the target or the locale value is not as before Next";
+    EXPECT_EQ(undo.State(), StateOf(expected, locale)) << "the target or the locale value is not as before Next";
 }
 
 const std::string kDeepFile = "dane\\KP3 - kody monitorowania.prd";
