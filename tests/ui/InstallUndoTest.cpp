@@ -234,7 +234,8 @@ public:
         return found->second;
     }
 
-    // Starts _setup_steps.exe with holds, chooses the language and accepts the licence.
+    // Starts the setup (the one with the steps a test holds at, unless told) with holds, chooses
+    // the language and accepts the licence.
     bool StartAndAccept(const std::vector<const stephold::StepHold*>& holds, int language,
                         const std::string& exe = "_setup_steps.exe") {
         language_ = language;
