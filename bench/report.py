@@ -135,10 +135,17 @@ def main(path):
             f"{ratio(bare, 'bare_ms', 'write_ms'):.2f}× | | |")
     over = [r for r in shipped if "over_ms" in r]
     if over:
-        add(f"| (over an earlier installation of the same files: extraction / the floor's writes over it; each "
-            f"replaced file is written under a temporary name and moved over the earlier one) | "
+        over_ratio = ratio(over, "over_ms", "floor_over_ms")
+        add(f"| over an earlier installation of the same files: extraction / the floor's writes over it (each "
+            f"earlier file goes aside until the end, the new one is created under its name) | "
             f"{median([r['over_ms'] for r in over]):.1f} / {median([r['floor_over_ms'] for r in over]):.1f} ms, "
-            f"{ratio(over, 'over_ms', 'floor_over_ms'):.2f}× | | |")
+            f"{over_ratio:.2f}× | ≤ 2.75× | {verdict(over_ratio <= 2.75)} |")
+    undo = [r for r in shipped if "undo_ms" in r]
+    if undo:
+        add(f"| (informational) the undo: a failure at the last file over an earlier installation, to its return "
+            f"(every file written, then all put back) / the floor's writes over it | "
+            f"{median([r['undo_ms'] for r in undo]):.1f} / {median([r['floor_over_ms'] for r in undo]):.1f} ms, "
+            f"{ratio(undo, 'undo_ms', 'floor_over_ms'):.2f}× | | |")
 
     payloads = {r["tag"]: r for r in rows["payload"]}
     images = {r["tag"]: r["bytes"] for r in rows["image"]}

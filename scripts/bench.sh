@@ -167,7 +167,7 @@ round() {
   record "shipped $line"
   # Extraction against the floor in one process: three rounds of its own.
   local output
-  output=$(run "$bin/harness_shipped.exe" --rounds 3 --bare --over "C:\\bench-out\\ip$i") ||
+  output=$(run "$bin/harness_shipped.exe" --rounds 3 --bare --over --undo "C:\\bench-out\\ip$i") ||
     echo "bench: the in-process harness failed in round $i" >&2
   gone "ip$i"
   echo "$output" | grep '^round=' | while read -r inner; do record "inprocess tag=shipped run=$i ${inner/round=/inner=}"; done
