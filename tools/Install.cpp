@@ -665,7 +665,7 @@ private:
         DWORD written = 0;
         if (!journal.Valid() ||
             !WriteFile(journal.Get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
-            written != text.size() || !journal.Close()) {
+            written != text.size() || !FlushFileBuffers(journal.Get()) || !journal.Close()) {
             throw TStop{TInstallOutcome::kCopyFailed};
         }
     }
