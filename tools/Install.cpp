@@ -656,8 +656,8 @@ private:
         }
     }
 
-    // Written whole and flushed before the first change it covers: a run killed after it leaves a
-    // journal that names every change that may have happened.
+    // Written whole before the first change it covers: a run killed after it leaves a journal that
+    // names every change that may have happened.
     void WriteJournal() {
         const std::string text = JournalText(record_);
         ScopedHandle journal(CreateFileA(Path(kJournalName).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
@@ -665,9 +665,22 @@ private:
         DWORD written = 0;
         if (!journal.Valid() ||
             !WriteFile(journal.Get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
-            written != text.size() || !FlushFileBuffers(journal.Get()) || !journal.Close()) {
+            written != text.size() || (MovesWhatStood() && !FlushFileBuffers(journal.Get())) || !journal.Close()) {
             throw TStop{TInstallOutcome::kCopyFailed};
         }
+    }
+
+    // The journal goes to the disk before the first change (one flush, a few milliseconds) where
+    // the installation changes what stood before: an earlier file, or a locale value. A power cut
+    // then leaves a journal that names every change. A first installation into a folder that
+    // holds none of its names has nothing to lose: after a power cut without the journal, its
+    // files are replaced whole by the next run, as an earlier installation's would be.
+    bool MovesWhatStood() const {
+        if (plan_.localeExisted) return true;
+        for (const TTouchedName& name : plan_.touched) {
+            if (name.existed) return true;
+        }
+        return false;
     }
 
     // The earlier file under relative's name goes beside it, where it stays until the end.
