@@ -335,7 +335,16 @@ class Certificates(unittest.TestCase):
                                               T42_SIGN_PFX=path, T42_SIGN_PASSWORD=cls.password), tree)
         # A source tree without .git (an export of the sources), inside another checkout: its
         # commit is no signing time of the export's.
-        export = os.path.join(cls.work, "export")
+        checkout = os.path.join(cls.work, "checkout")
+        os.makedirs(checkout)
+        with open(os.path.join(checkout, "other.txt"), "w") as f:
+            f.write("another project\n")
+        for command in (["init", "-q"], ["add", "other.txt"],
+                        ["-c", "user.name=T42", "-c", "user.email=t42@localhost", "commit", "-q", "-m", "other"]):
+            done = run(["git", "-C", checkout, *command])
+            if done.returncode:
+                raise RuntimeError(done.stdout)
+        export = os.path.join(checkout, "export")
         listed = run(["git", "-C", SOURCE, "ls-files", "-co", "--exclude-standard", "-z"])
         for name in listed.stdout.split("\0"):
             if name and os.path.isfile(os.path.join(SOURCE, name)):
