@@ -67,15 +67,15 @@ DEVICE_NAMES = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"} | {f"{port}{n}"
 
 # Room for the installed files' paths. The installed application opens its files through
 # single-byte (...A) calls, and the setup program writes them through them too: a path of at most
-# MAX_PATH (260) characters with its terminating NUL, so 259. The setup program writes a file that
-# replaces an earlier one under its name and PART_SUFFIX first (tools/Extract.cpp), and makes
+# MAX_PATH (260) characters with its terminating NUL, so 259. The setup program keeps an earlier
+# file under its name and PART_SUFFIX until the installation ends (tools/Install.cpp), and makes
 # each folder with CreateDirectoryA, which takes a folder of fewer than MAX_PATH - 12 (248)
 # characters. So a line fits under a target folder T (without a trailing "\\") when
 #   len(T) + 1 + len(line) + len(PART_SUFFIX) <= MAX_PATH_CHARS, and, for each folder F of the line,
 #   len(T) + 1 + len(F) <= MAX_FOLDER_CHARS.
 MAX_PATH_CHARS = 259
 MAX_FOLDER_CHARS = 247
-PART_SUFFIX = ".t42part"
+PART_SUFFIX = ".t42undo"
 # The target the setup program proposes where t42.ini names none: GetProgramFilesDir() +
 # "\\Vemar\\Tekon42" (forms/Unit2.cpp). A 32-bit program reads the 32-bit Program Files, which on a
 # 64-bit Windows is the longer name; a payload must install there.

@@ -154,7 +154,7 @@ class Refusals(unittest.TestCase):
         ("a line too long for the default target", f"a.txt\r\n{long_line(215, folder=100)}\r\n1.0\r\n".encode(),
          ("a.txt", long_line(215, folder=100)),
          ["line 2", "215 characters", "at most 35 characters", "the default one has 36",
-          "C:\\Program Files (x86)\\Vemar\\Tekon42", "259", "'.t42part'",
+          "C:\\Program Files (x86)\\Vemar\\Tekon42", "259", "'.t42undo'",
           "This payload allows a target of at most 35 characters", "shorten the line by at least 1"]),
         ("a line of 256 characters", f"{long_line(256, folder=100)}\r\n1.0\r\n".encode(), (long_line(256, folder=100),),
          ["line 1", "256 characters", "at most -6 characters"]),
@@ -228,10 +228,10 @@ class Refusals(unittest.TestCase):
             if name.endswith(".cpp"):
                 with open(os.path.join(SOURCE, "tools", name)) as f:
                     sources += f.read()
-        self.assertEqual(re.findall(r'kPartSuffix\[\] = "([^"]*)"', sources), [payload_rc.PART_SUFFIX])
+        self.assertEqual(re.findall(r'kUndoSuffix\[\] = "([^"]*)"', sources), [payload_rc.PART_SUFFIX])
         self.assertEqual(payload_rc.MAX_PATH_CHARS, 260 - 1, "MAX_PATH less its terminating NUL")
         self.assertEqual(payload_rc.longest_target(["dane\\KP3 - kody monitorowania.prd", "a.txt"]),
-                         (259 - 1 - 33 - len(".t42part"), "dane\\KP3 - kody monitorowania.prd"))
+                         (259 - 1 - 33 - len(".t42undo"), "dane\\KP3 - kody monitorowania.prd"))
 
     def test_messages_show_backslashes_once(self):
         code, message, _ = run_generator(b"a.txt\r\nsub\\..\\b c.txt\r\n1.0\r\n", ("a.txt",))
