@@ -10,6 +10,7 @@
 #include "Driver.h"
 #include "InstallSupport.h"
 #include "SetupRun.h"
+#include "WidePaths.h"
 #include "forms/ControlIds.h"
 #include "ui/FolderDialog.h"
 
@@ -107,7 +108,8 @@ INSTANTIATE_TEST_SUITE_P(Languages, UnusableFolder, ::testing::Values(0, 1),
                          [](const auto& info) { return info.param == 0 ? "Polish" : "English"; });
 
 // English installations whose folder is written otherwise than the system names it: the value
-// that makes the installed program come up in English must be named as the program's own path.
+// that makes the installed program come up in English, and the links, must name the folder as the
+// program's own path is named, and the files must be there.
 struct TargetCase {
     const char* name;
     // The folder as t42.ini gives it, from the setup's folder (which the run's working folder is
@@ -127,6 +129,10 @@ std::string Slashed(std::string path) {
     return path;
 }
 
+// Variables of the test's environment, which the setup it starts inherits.
+const char kDirVariable[] = "T42_EXACT_DIR";
+const char kPartVariable[] = "T42_EXACT_PART";
+
 const TargetCase kTargetCases[] = {
     {"TrailingSeparator", [](const std::string& s) { return s + "\\C T42\\"; },
      [](const std::string& s) { return s + "\\C T42"; }},
@@ -142,34 +148,206 @@ const TargetCase kTargetCases[] = {
      [](const std::string& s) { return s + "\\Folder programu T42\\Nowy"; }},
     {"Relative", [](const std::string&) { return std::string("Obok instalatora\\T42"); },
      [](const std::string& s) { return s + "\\Obok instalatora\\T42"; }},
+    {"ExtendedLengthPrefix", [](const std::string& s) { return "\\\\?\\" + s + "\\T42x"; },
+     [](const std::string& s) { return s + "\\T42x"; }},
+    {"DevicePrefix", [](const std::string& s) { return "\\\\.\\" + s + "\\T42x\\"; },
+     [](const std::string& s) { return s + "\\T42x"; }},
+    {"SpaceBeforeTheLastSeparator", [](const std::string& s) { return s + "\\T42 \\"; },
+     [](const std::string& s) { return s + "\\T42"; }},
+    {"TrailingSpacesAndDots", [](const std::string& s) { return s + "\\T42. .\\Nowy..  \\"; },
+     [](const std::string& s) { return s + "\\T42\\Nowy"; }},
+    {"Variables",
+     [](const std::string& s) {
+         SetEnvironmentVariableA(kDirVariable, s.c_str());
+         return std::string("%") + kDirVariable + "%\\T42";
+     },
+     [](const std::string& s) { return s + "\\T42"; }},
+    {"RelativeVariable",
+     [](const std::string&) {
+         SetEnvironmentVariableA(kPartVariable, "Obok instalatora");
+         return std::string("%") + kPartVariable + "%\\T42";
+     },
+     [](const std::string& s) { return s + "\\Obok instalatora\\T42"; }},
+    {"ProgramFilesVariable",
+     [](const std::string& s) { return "%ProgramFiles%\\Vemar T42 " + s.substr(s.find_last_of('\\') + 1); },
+     [](const std::string& s) {
+         return driver::ProgramFilesFolder() + "\\Vemar T42 " + s.substr(s.find_last_of('\\') + 1);
+     }},
+};
+
+// COM on the test's thread, for reading the links.
+struct ComApartment {
+    ComApartment() { CoInitialize(nullptr); }
+    ~ComApartment() { CoUninitialize(); }
 };
 
 class ExactTarget : public ::testing::TestWithParam<TargetCase> {};
 
 TEST_P(ExactTarget, EnglishInstallationComesUpInEnglish) {
     const TargetCase& c = GetParam();
+    ComApartment com;
     SetupRun run("exact");
     driver::TempDir work("exact-work");
     const std::string setup = run.Dir().Path();
     const std::string given = c.given(setup);
     const std::string canonical = c.canonical(setup);
+    // A folder outside the run's own is removed with what was installed there.
+    struct RemoveTree {
+        std::string folder;
+        ~RemoveTree() {
+            if (!folder.empty() && driver::DirExists(folder)) widepaths::DeleteTree(driver::Widen(folder));
+        }
+    } removeTree{canonical.rfind(setup, 0) == 0 ? "" : canonical};
+    const std::string links[] = {install::ShellFolder("Desktop") + "\\Tekon42.lnk",
+                                 install::ShellFolder("Programs") + "\\Vemar\\Tekon42.lnk"};
+    for (const std::string& link : links) DeleteFileA(link.c_str());
     ASSERT_NE(given, canonical);
     run.SetTarget(canonical);
     ASSERT_TRUE(run.Start("[T42setup]\r\npath=" + given + "\r\n", driver::BuildDir() + "\\_setup.exe", work.Path()));
+    for (const char* variable : {kDirVariable, kPartVariable}) SetEnvironmentVariableA(variable, nullptr);
     run.ChooseLanguage(1);
     ASSERT_TRUE(NextAndAccept(run, 1));
     HWND shortcuts = run.WaitShortcutDialog();
     ASSERT_NE(shortcuts, nullptr) << "the shortcut dialog follows a successful installation";
     EXPECT_EQ(driver::Narrow(driver::Text(run[IDC_EDIT1])), canonical) << "the field shows the folder installed to";
-    ASSERT_TRUE(run.DeclineShortcuts(shortcuts));
+    driver::Click(driver::Control(shortcuts, IDC_F3_BITBTN1));  // Yes, with both links
+    ASSERT_TRUE(driver::WaitFor([&] { return driver::Visible(run[IDC_BTNOK]); }));
 
     EXPECT_TRUE(driver::FileExists(canonical + "\\tekon42.dll"));
     EXPECT_EQ(install::ReadUserString(install::kLocalesKey, canonical + "\\tekon42.exe").value_or("<none>"), "DLL");
+    EXPECT_FALSE(install::ReadUserString(install::kLocalesKey, given + "\\tekon42.exe").has_value());
+    for (const std::string& file : links) {
+        SCOPED_TRACE(file);
+        std::optional<install::Link> link = install::ReadLink(file);
+        ASSERT_TRUE(link.has_value());
+        EXPECT_EQ(link->path, canonical + "\\Tekon42.exe");
+        EXPECT_EQ(link->workingDirectory, canonical);
+        DeleteFileA(file.c_str());
+    }
     EXPECT_EQ(InstalledLanguage(canonical, work / "language.txt"), "en");
+    install::DeleteUserValue(install::kLocalesKey, given + "\\tekon42.exe");
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, ExactTarget, ::testing::ValuesIn(kTargetCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The folder error box, in each language of the installation.
+const wchar_t* const kFolderErrorFirst[2] = {L"Nie udało się utworzyć katalogu: ", L"Unable to create folder: "};
+const wchar_t* const kFolderErrorSecond[2] = {L". \rWybierz inny.", L". \rChose another one."};
+
+// Folders that no folder can be: refused at Next with the folder error box, which names the folder
+// as the field shows it, before anything is made; the user may choose another.
+struct UnmadeCase {
+    const char* name;
+    // The folder as t42.ini gives it, below the setup's folder.
+    std::function<std::string(const std::string& setup)> given;
+    int language;
+};
+
+const UnmadeCase kUnmadeCases[] = {
+    {"Aux", [](const std::string& s) { return s + "\\T42\\aux"; }, 1},
+    {"ConWithAnExtension", [](const std::string& s) { return s + "\\T42\\con.txt"; }, 0},
+    {"Lpt9InAnotherCase", [](const std::string& s) { return s + "\\T42\\Lpt9.log\\x"; }, 1},
+    {"APartOfDotsOnly", [](const std::string& s) { return s + "\\T42\\...\\x"; }, 0},
+    {"APartOfSpacesOnly", [](const std::string& s) { return s + "\\T42\\  \\x"; }, 1},
+    {"Volume",
+     [](const std::string&) { return std::string("\\\\?\\Volume{26a21bda-a627-11d7-9931-806e6f6e6963}\\T42"); }, 0},
+    {"Pipe", [](const std::string&) { return std::string("\\\\.\\pipe\\T42"); }, 1},
+    {"UnknownVariable", [](const std::string&) { return std::string("%T42_NO_SUCH_VARIABLE%\\T42"); }, 0},
+    {"UnknownVariableAfterAKnownOne", [](const std::string& s) { return s + "\\%WINDIR%\\%T42_NO_SUCH_VARIABLE%"; }, 1},
+};
+
+class UnmadeTarget : public ::testing::TestWithParam<UnmadeCase> {};
+
+TEST_P(UnmadeTarget, GetsTheFolderErrorBoxBeforeAnythingIsMade) {
+    const UnmadeCase& c = GetParam();
+    SetupRun run("unmade");
+    const std::string given = c.given(run.Dir().Path());
+    ASSERT_TRUE(run.Start("[T42setup]\r\npath=" + given + "\r\n"));
+    const std::wstring shown = driver::Text(run[IDC_EDIT1]);
+    EXPECT_EQ(shown, driver::Widen(given)) << "the field shows the folder as t42.ini gives it";
+    run.ChooseLanguage(c.language);
+    std::vector<std::wstring> welcome = run.M1();
+    ASSERT_TRUE(NextAndAccept(run, c.language));
+
+    HWND box = driver::WaitDialog(run.Process(), L"#32770", L"Błąd");
+    ASSERT_NE(box, nullptr) << "the folder error box";
+    std::wstring expected = kFolderErrorFirst[c.language] + shown + kFolderErrorSecond[c.language];
+    EXPECT_NE(driver::ControlByText(box, L"Static", expected), nullptr) << "the box names the folder as given";
+    driver::Click(driver::Control(box, IDOK));
+    ASSERT_TRUE(driver::WaitGone(box));
+    driver::Wait(run.Process());
+
+    std::vector<std::string> beside;
+    driver::WalkTree(run.Dir().Path(), [&](const std::string& relative, const WIN32_FIND_DATAA&) {
+        if (relative != "_setup.exe" && relative != "t42.ini") beside.push_back(relative);
+    });
+    EXPECT_EQ(beside, std::vector<std::string>{}) << "nothing is made, not even a parent";
+    EXPECT_EQ(driver::Text(run[IDC_EDIT1]), shown);
+    EXPECT_EQ(run.M1(), welcome);
+    EXPECT_TRUE(driver::Enabled(run[IDC_BTNDALEJ]));
+    EXPECT_TRUE(driver::Enabled(run[IDC_RG1_ITEM0]));
+    EXPECT_EQ(driver::FindDialog(run.Process(), L"TForm3"), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, UnmadeTarget, ::testing::ValuesIn(kUnmadeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The Program Files folder of this program's bitness, set for the test in the registry view the
+// setup reads, and put back at the end.
+class ProgramFilesValue {
+public:
+    explicit ProgramFilesValue(const std::wstring& folder) {
+        RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion", 0,
+                      KEY_QUERY_VALUE | KEY_SET_VALUE, &key_);
+        wchar_t value[MAX_PATH] = L"";
+        DWORD size = sizeof(value) - sizeof(wchar_t);
+        saved_ = key_ && RegQueryValueExW(key_, L"ProgramFilesDir", nullptr, nullptr, reinterpret_cast<BYTE*>(value),
+                                          &size) == ERROR_SUCCESS;
+        if (saved_) old_ = value;
+        Set(folder);
+    }
+    ProgramFilesValue(const ProgramFilesValue&) = delete;
+    ProgramFilesValue& operator=(const ProgramFilesValue&) = delete;
+    ~ProgramFilesValue() {
+        if (saved_) Set(old_);
+        if (key_) RegCloseKey(key_);
+    }
+    bool Valid() const { return saved_; }
+
+private:
+    void Set(const std::wstring& folder) {
+        if (key_) {
+            RegSetValueExW(key_, L"ProgramFilesDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
+                           static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t)));
+        }
+    }
+    HKEY key_ = nullptr;
+    bool saved_ = false;
+    std::wstring old_;
+};
+
+// The default folder is read wide: a Program Files folder whose name the system code page cannot
+// hold shows as it is named, and Next refuses it as any such target, not best-fit mapped.
+TEST(ProgramFilesDefault, IsReadWideAndRefusedWhereTheCodePageCannotHoldIt) {
+    const std::wstring programFiles = L"C:\\Program Files " + RefusedName();
+    ProgramFilesValue value(programFiles);
+    ASSERT_TRUE(value.Valid());
+    const int language = setuprun::LanguageOfLocale();
+    SetupRun run("programfiles");
+    ASSERT_TRUE(run.Start(""));
+    const std::wstring expected = programFiles + L"\\Vemar\\Tekon42";
+    EXPECT_EQ(driver::Text(run[IDC_EDIT1]), expected);
+    ASSERT_TRUE(NextAndAccept(run, language));
+    HWND box = driver::WaitDialog(run.Process(), L"#32770", L"Błąd");
+    ASSERT_NE(box, nullptr) << "the box of a refused folder";
+    EXPECT_NE(driver::ControlByText(box, L"Static", kUnusableFirst[language] + expected + kUnusableSecond[language]),
+              nullptr);
+    driver::Click(driver::Control(box, IDOK));
+    ASSERT_TRUE(driver::WaitGone(box));
+    driver::Wait(run.Process());
+    EXPECT_FALSE(WideDirExists(programFiles));
+}
 
 }  // namespace
 
