@@ -231,6 +231,60 @@ TEST_P(ExactTarget, EnglishInstallationComesUpInEnglish) {
 INSTANTIATE_TEST_SUITE_P(Folders, ExactTarget, ::testing::ValuesIn(kTargetCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// t42.ini as editors save it, read the same in each locale: UTF-16 of either byte order and UTF-8
+// with their marks, UTF-8 without one (Notepad since Windows 10 1903), and, on a Polish system,
+// code page 1250. The folder, with letters of the system code page beyond ASCII, is shown and
+// installed to as written.
+std::string Utf16(const std::wstring& text, bool bigEndian) {
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (wchar_t c : text) {
+        char low = static_cast<char>(c & 0xFF), high = static_cast<char>(c >> 8);
+        bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+    }
+    return bytes;
+}
+
+struct EncodingCase {
+    const char* name;
+    std::function<std::string(const std::wstring& text)> bytes;
+    bool polishOnly;
+};
+
+const EncodingCase kEncodingCases[] = {
+    {"Utf16LittleEndian", [](const std::wstring& text) { return Utf16(text, false); }, false},
+    {"Utf16BigEndian", [](const std::wstring& text) { return Utf16(text, true); }, false},
+    {"Utf8WithItsMark", [](const std::wstring& text) { return "\xEF\xBB\xBF" + Utf8(text); }, false},
+    {"Utf8WithoutAMark", [](const std::wstring& text) { return Utf8(text); }, false},
+    {"CodePage1250", [](const std::wstring& text) { return driver::Narrow(text, 1250); }, true},
+};
+
+class IniEncoding : public ::testing::TestWithParam<EncodingCase> {};
+
+TEST_P(IniEncoding, IsReadAsWrittenAndInstalledTo) {
+    const EncodingCase& c = GetParam();
+    if (c.polishOnly && !driver::PolishLocale())
+        GTEST_SKIP() << "a file of code page 1250 is read so on a Polish system";
+    SetupRun run("encoding");
+    // Letters of the system code page beyond ASCII, which code page 1250 read as UTF-8, or UTF-8
+    // as code page 1250, would change.
+    const std::wstring folder =
+        driver::Widen(run.Dir().Path()) + (driver::PolishLocale() ? L"\\Programy\\Żółw" : L"\\Programme\\Zölc Åsa");
+    const std::string canonical = driver::Narrow(folder);
+    run.SetTarget(canonical);
+    ASSERT_TRUE(run.Start(c.bytes(L"[T42setup]\r\npath=" + folder + L"\r\n")));
+    EXPECT_EQ(driver::Text(run[IDC_EDIT1]), folder);
+    run.ChooseLanguage(1);
+    ASSERT_TRUE(NextAndAccept(run, 1));
+    HWND shortcuts = run.WaitShortcutDialog();
+    ASSERT_NE(shortcuts, nullptr) << "the shortcut dialog follows a successful installation";
+    ASSERT_TRUE(run.DeclineShortcuts(shortcuts));
+    EXPECT_TRUE(WideFileExists(folder + L"\\tekon42.dll"));
+    EXPECT_EQ(install::ReadUserString(install::kLocalesKey, canonical + "\\tekon42.exe").value_or("<none>"), "DLL");
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, IniEncoding, ::testing::ValuesIn(kEncodingCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The folder error box, in each language of the installation.
 const wchar_t* const kFolderErrorFirst[2] = {L"Nie udało się utworzyć katalogu: ", L"Unable to create folder: "};
 const wchar_t* const kFolderErrorSecond[2] = {L". \rWybierz inny.", L". \rChose another one."};
