@@ -3,12 +3,16 @@
 // named; a folder the system code page cannot hold is refused before anything is made.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "ContrastSupport.h"
 #include "Driver.h"
 #include "InstallSupport.h"
+#include "ScreenPixels.h"
 #include "SetupRun.h"
 #include "WidePaths.h"
 #include "forms/ControlIds.h"
@@ -485,6 +489,110 @@ TEST_P(FolderDialogRefusal, RefusesTheNameInTheFieldAndInTheList) {
 
 INSTANTIATE_TEST_SUITE_P(Languages, FolderDialogRefusal, ::testing::Values(0, 1),
                          [](const auto& info) { return info.param == 0 ? "Polish" : "English"; });
+
+// The text drawn in a rectangle of the screen: the pixels of another colour than the rectangle's
+// most common one, from column left on, cut to the rows where they are, column by column with
+// the empty columns left out. Two controls may space the same glyphs of one font apart
+// differently (the edit field lays its text out otherwise than DrawTextW); the glyphs are the
+// same.
+struct Ink {
+    int height = 0;
+    std::vector<std::vector<bool>> columns;
+    bool operator==(const Ink& other) const { return height == other.height && columns == other.columns; }
+    std::string Picture() const {
+        std::string out;
+        for (int y = 0; y < height; ++y) {
+            for (const std::vector<bool>& column : columns) out += column[y] ? '#' : '.';
+            out += "\n";
+        }
+        return out;
+    }
+};
+
+Ink InkOf(const ScreenPixels& screen, int left) {
+    std::map<COLORREF, int> counts;
+    for (COLORREF pixel : screen.Pixels()) ++counts[pixel];
+    COLORREF background =
+        std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+    int top = screen.Height(), bottom = -1;
+    for (int y = 0; y < screen.Height(); ++y) {
+        for (int x = left; x < screen.Width(); ++x) {
+            if (screen.At(x, y) != background) top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    }
+    Ink ink;
+    if (bottom < 0) return ink;
+    ink.height = bottom - top + 1;
+    for (int x = left; x < screen.Width(); ++x) {
+        std::vector<bool> column;
+        bool any = false;
+        for (int y = top; y <= bottom; ++y) {
+            column.push_back(screen.At(x, y) != background);
+            any = any || column.back();
+        }
+        if (any) ink.columns.push_back(column);
+    }
+    return ink;
+}
+
+RECT OnScreen(HWND window, RECT rect) {
+    MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+// The folder list draws a folder whose name the system code page cannot hold by its name, as the
+// folder-name field draws that name (with the dialog's one font): not best-fit mapped, not "?".
+TEST(FolderDialogDrawing, DrawsANameTheCodePageCannotHoldAsItIs) {
+    SetupRun run("drawing");
+    driver::TempDir base("drawing-base");
+    const std::wstring wideBase = driver::Widen(base.Path());
+    const std::wstring name = RefusedName();
+    const std::wstring bestFit = driver::Widen(driver::Narrow(name));  // the code page's look-alike
+    ASSERT_NE(bestFit, name);
+    ASSERT_TRUE(CreateDirectoryW((wideBase + L"\\" + name).c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW((wideBase + L"\\" + bestFit).c_str(), nullptr));
+    ASSERT_TRUE(run.Start("[T42setup]\r\npath=" + base.Path() + "\r\n"));
+    driver::Click(run[IDC_BUTTON1]);
+    HWND dialog = driver::WaitDialog(run.Process(), L"#32770", L"Wybierz folder");
+    ASSERT_NE(dialog, nullptr);
+    HWND field = driver::Control(dialog, IDC_FD_NAME);
+    HWND folders = driver::Control(dialog, IDC_FD_FOLDERS);
+    // The name alone in the field, which then gives the focus to the list: no caret, no selection.
+    SendMessageW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name.c_str()));
+    driver::Key(dialog, VK_TAB);
+    driver::Wait(run.Process());
+    ASSERT_EQ(driver::Focused(dialog), folders);
+    contrast::SettledColors(run.Process(), dialog);
+    driver::Screenshot(dialog, driver::ArtifactsDir() + "\\folder-dialog-drawing-" + driver::Env("T42_LANG") + ".png");
+
+    RECT client{};
+    GetClientRect(field, &client);
+    const Ink typed = InkOf(ScreenPixels(OnScreen(field, client)), 0);
+    ASSERT_FALSE(typed.columns.empty()) << "the field shows the name";
+    // A list item's text, right of its folder glyph (drawn in its own colours).
+    auto itemInk = [&](const std::wstring& item) {
+        int index = FindItem(folders, item);
+        EXPECT_GE(index, 0) << driver::Narrow(item, CP_UTF8);
+        RECT rect{};
+        SendMessageW(folders, LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&rect));
+        ScreenPixels pixels(OnScreen(folders, rect));
+        int glyphEnd = 0;
+        for (int y = 0; y < pixels.Height(); ++y) {
+            for (int x = 0; x < pixels.Width(); ++x) {
+                if (pixels.At(x, y) == RGB(128, 96, 0)) glyphEnd = std::max(glyphEnd, x + 1);
+            }
+        }
+        EXPECT_GT(glyphEnd, 0) << "the item has its folder glyph";
+        return InkOf(pixels, glyphEnd);
+    };
+    const Ink listed = itemInk(name), lookAlike = itemInk(bestFit);
+    EXPECT_TRUE(listed == typed) << "the list draws the name as the field does:\n"
+                                 << listed.Picture() << "the field:\n"
+                                 << typed.Picture();
+    EXPECT_FALSE(lookAlike == typed) << "the look-alike name reads otherwise";
+    driver::Click(driver::Control(dialog, IDCANCEL));
+    ASSERT_TRUE(driver::WaitGone(dialog));
+}
 
 }  // namespace
 
