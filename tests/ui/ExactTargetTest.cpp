@@ -289,6 +289,38 @@ TEST_P(IniEncoding, IsReadAsWrittenAndInstalledTo) {
 INSTANTIATE_TEST_SUITE_P(Files, IniEncoding, ::testing::ValuesIn(kEncodingCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A folder typed in the folder dialog with a space before its last separator: the dialog makes
+// the folder Windows makes, without the space, and Next installs there, the field showing it.
+TEST(ExactTargetTyped, TrailingSpacesTypedInTheFolderDialogInstallWhereTheFolderIsMade) {
+    SetupRun run("typed");
+    const std::string setup = run.Dir().Path();
+    const std::string canonical = setup + "\\Nowy T42";
+    run.SetTarget(canonical);
+    ASSERT_TRUE(run.Start("[T42setup]\r\npath=" + setup + "\r\n"));
+    run.ChooseLanguage(1);
+    driver::Click(run[IDC_BUTTON1]);
+    HWND dialog = driver::WaitDialog(run.Process(), L"#32770", L"Wybierz folder");
+    ASSERT_NE(dialog, nullptr);
+    const std::wstring typed = driver::Widen(canonical) + L" . \\";
+    SetWindowTextW(driver::Control(dialog, IDC_FD_NAME), typed.c_str());
+    driver::Click(driver::Control(dialog, IDOK));
+    HWND question = driver::WaitDialog(run.Process(), L"#32770", L"Potwierdź");
+    ASSERT_NE(question, nullptr) << "a new folder is asked for";
+    driver::Click(driver::Control(question, IDYES));
+    ASSERT_TRUE(driver::WaitGone(dialog));
+    driver::Wait(run.Process());
+    EXPECT_EQ(driver::Text(run[IDC_EDIT1]), typed) << "the field takes the typed name";
+    EXPECT_TRUE(driver::DirExists(canonical)) << "Windows makes the folder without the spaces and dots";
+
+    ASSERT_TRUE(NextAndAccept(run, 1));
+    HWND shortcuts = run.WaitShortcutDialog();
+    ASSERT_NE(shortcuts, nullptr) << "the shortcut dialog follows a successful installation";
+    EXPECT_EQ(driver::Narrow(driver::Text(run[IDC_EDIT1])), canonical) << "the field shows the folder installed to";
+    ASSERT_TRUE(run.DeclineShortcuts(shortcuts));
+    EXPECT_TRUE(driver::FileExists(canonical + "\\tekon42.dll"));
+    EXPECT_EQ(install::ReadUserString(install::kLocalesKey, canonical + "\\tekon42.exe").value_or("<none>"), "DLL");
+}
+
 // The folder error box, in each language of the installation.
 const wchar_t* const kFolderErrorFirst[2] = {L"Nie udało się utworzyć katalogu: ", L"Unable to create folder: "};
 const wchar_t* const kFolderErrorSecond[2] = {L". \rWybierz inny.", L". \rChose another one."};
