@@ -44,7 +44,7 @@ void BringRunningSetupToFront() {
 // setups installing into the same folder at once, and so would two users of one PC (fast user
 // switching, Remote Desktop): hence the global namespace, which all sessions share, rather than
 // the session's own. Each start also holds a mutex of its session's own namespace, under a name
-// of its own (Wine gives both namespaces one directory), so a second start knows where the
+// of its own, which is never taken for the global one, so a second start knows where the
 // running setup is: one in this session is brought to the front; one in another session has no
 // window here, and the user is told why nothing starts. The name leaves the payload's version
 // out: two versions installing into one folder at once clash just the same. The mutexes stay
