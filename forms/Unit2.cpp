@@ -94,12 +94,13 @@ void TForm2::FormCreate() {
 
     TSetupConfig config = ReadSetupConfig(folder);
     // A relative folder means one beside the setup: the working folder of an elevated program is
-    // not the one its user started it from.
-    Edit1.SetText(AgainstFolder(config.path, folder));
+    // not the one its user started it from. Its variables are the setup's environment's, as a
+    // technician writes "%ProgramFiles%\Vemar\Tekon42".
+    Edit1.SetText(ConfiguredTarget(config.path, folder));
     RegFile = config.regFile;
-    if (Edit1.Text().empty()) {
-        Edit1.SetTextA(GetProgramFilesDir() + "\\Vemar\\Tekon42");
-    }
+    // Read wide, so a folder that the system code page cannot hold is refused at Next as any
+    // target is, not best-fit mapped to another folder.
+    if (Edit1.Text().empty()) Edit1.SetText(GetProgramFilesDir() + L"\\Vemar\\Tekon42");
     SetText(FileNameWithoutExt(exe));
 
     TStringList manifest;
