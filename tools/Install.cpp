@@ -687,7 +687,8 @@ private:
     bool MoveAside(size_t i) {
         const TTouchedName& name = plan_.touched[i];
         if (!name.existed || aside_[i]) return true;
-        if (name.folder) return false;
+        // A read-only file could be renamed, but Windows refuses to delete it, as the end would.
+        if (name.folder || (name.attributes & FILE_ATTRIBUTE_READONLY)) return false;
         const std::string path = Path(name.relative);
         if (!MoveFileA(path.c_str(), (path + kUndoSuffix).c_str())) return false;
         aside_[i] = true;

@@ -219,7 +219,7 @@ class Refusals(unittest.TestCase):
         sys.path.insert(0, os.path.dirname(GENERATOR))
         import payload_rc
         with open(os.path.join(SOURCE, "forms", "Unit2.cpp")) as f:
-            default = re.search(r'GetProgramFilesDir\(\) \+ "((?:[^"\\]|\\.)*)"', f.read())
+            default = re.search(r'GetProgramFilesDir\(\) \+ L?"((?:[^"\\]|\\.)*)"', f.read())
         self.assertIsNotNone(default, "the default target in forms/Unit2.cpp")
         suffix = default.group(1).replace("\\\\", "\\")
         self.assertEqual(payload_rc.DEFAULT_TARGET, "C:\\Program Files (x86)" + suffix)

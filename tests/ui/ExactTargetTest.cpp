@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../unit/ExtractSupport.h"
 #include "ContrastSupport.h"
 #include "Driver.h"
 #include "InstallSupport.h"
@@ -675,6 +676,34 @@ TEST(DriveRootTarget, EnglishInstallationToARootComesUpInEnglish) {
     EXPECT_EQ(InstalledLanguage(chosen, work / "language.txt"), "en");
     install::DeleteUserValue(install::kLocalesKey, chosen + "tekon42.exe");
     install::DeleteUserValue(install::kLocalesKey, chosen + "\\tekon42.exe");
+}
+
+// At the root of a drive, the box of a file that cannot be replaced names it with one separator
+// after the root, as every box names a file of the target.
+TEST(DriveRootTarget, AFileThatCannotBeReplacedIsNamedWithOneSeparator) {
+    const std::string drive = driver::Env("T42_MAPPED_DRIVE");
+    if (drive.empty()) GTEST_SKIP() << "run by the drive_root.* entries, which map a drive";
+    const std::string root = drive + "\\";
+    const int language = setuprun::LanguageOfLocale();
+    driver::WriteFile(root + "tekon42.exe", "earlier tekon42.exe");
+    SetupRun run("drive-root-held");
+    ASSERT_TRUE(run.Start("[T42setup]\r\npath=" + root + "\r\n"));
+    HWND box = nullptr;
+    {
+        extract_test::FileHolder holder(root + "tekon42.exe");
+        ASSERT_TRUE(NextAndAccept(run, language));
+        box = driver::WaitDialog(run.Process(), L"#32770", L"Błąd");
+        ASSERT_NE(box, nullptr) << "the box of a file that cannot be replaced";
+        const wchar_t* const first[2] = {L"Instalator nie może zastąpić tych plików:",
+                                         L"Setup cannot replace these files:"};
+        const wchar_t* const end[2] = {L"\rSprawdź je i naciśnij Ponów próbę.", L"\rCheck them and press Retry."};
+        const std::wstring expected = first[language] + (L"\r" + driver::Widen(root) + L"tekon42.exe") + end[language];
+        EXPECT_NE(driver::ControlByText(box, L"Static", expected), nullptr) << "the file named with one separator";
+        driver::Click(driver::Control(box, IDCANCEL));
+        ASSERT_TRUE(driver::WaitGone(box));
+        driver::Wait(run.Process());
+    }
+    DeleteFileA((root + "tekon42.exe").c_str());
 }
 
 }  // namespace
