@@ -241,9 +241,11 @@ void TControl::SetVisible(bool visible) {
 
 void TControl::SetFocus() { ::SetFocus(handle_); }
 
+// Only a change is written: each write of the style sends the window two notifications.
 void TControl::SetTabStop(bool tabStop) {
     LONG_PTR style = GetWindowLongPtrW(handle_, GWL_STYLE);
     LONG_PTR flag = WS_TABSTOP;
+    if (((style & flag) != 0) == tabStop) return;
     SetWindowLongPtrW(handle_, GWL_STYLE, tabStop ? (style | flag) : (style & ~flag));
 }
 
