@@ -70,7 +70,7 @@ def check_rows(rows, inner, payloads):
 # The Next click of the main window to the licence dialog shown, painted and answering, as
 # measured at fe8ad74 (bench/startup.sh, 30 rounds); start-up work moved after the first window
 # may make it at most 5 ms slower.
-NEXT_BEFORE_MS = None
+NEXT_BEFORE_MS = 16.5
 NEXT_ALLOWANCE_MS = 5.0
 
 # The three moments of a first window that startup_probe.exe reports, and the targets of each
