@@ -13,52 +13,59 @@
 #include <shellapi.h>
 #include <windows.h>
 
-#include <string>
+#include <cwchar>
 
 namespace {
 
 // The system folder's copy only: the setup's own folder (a downloads folder) may hold a planted
 // one. Its own imports are looked for beside it first, as start-up has Windows do for every DLL.
 HMODULE SystemLibrary(const wchar_t* name) {
-    wchar_t folder[MAX_PATH];
-    UINT length = GetSystemDirectoryW(folder, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) return nullptr;
-    std::wstring path = std::wstring(folder, length) + L"\\" + name;
-    return LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    wchar_t path[MAX_PATH];
+    UINT length = GetSystemDirectoryW(path, MAX_PATH);
+    size_t nameLength = wcslen(name);
+    if (length == 0 || length + 1 + nameLength >= MAX_PATH) return nullptr;
+    path[length] = L'\\';
+    wmemcpy(path + length + 1, name, nameLength + 1);
+    return LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
 }
 
-HMODULE Ole32() {
-    static HMODULE module = SystemLibrary(L"ole32.dll");
-    return module;
-}
+// A DLL loaded once, on the GUI thread, which makes every one of these calls.
+struct TLibrary {
+    const wchar_t* name;
+    bool tried;
+    HMODULE module;
+};
+TLibrary ole32{L"ole32.dll", false, nullptr};
+TLibrary shell32{L"shell32.dll", false, nullptr};
 
-HMODULE Shell32() {
-    static HMODULE module = SystemLibrary(L"shell32.dll");
-    return module;
-}
-
-// The function name of module, as a pointer of the type of function; null where it is missing.
+// The function name of the library, as a pointer of the type of function; null where either is
+// missing. Looked up at each call: the calls are few (COM's start and end, one link each, the
+// registry import).
 template <class Function>
-Function Find(HMODULE module, const char* name, Function) {
-    if (!module) return nullptr;
-    return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+Function Find(TLibrary& library, const char* name, Function) {
+    if (!library.tried) {
+        library.module = SystemLibrary(library.name);
+        library.tried = true;
+    }
+    if (!library.module) return nullptr;
+    return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(library.module, name)));
 }
 
 const HRESULT kNoLibrary = HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND);
 
 HRESULT WINAPI LazyCoInitialize(LPVOID reserved) {
-    static auto function = Find(Ole32(), "CoInitialize", &CoInitialize);
+    auto function = Find(ole32, "CoInitialize", &CoInitialize);
     return function ? function(reserved) : kNoLibrary;
 }
 
 // Called only after a CoInitialize that succeeded, and so found the function.
 void WINAPI LazyCoUninitialize() {
-    static auto function = Find(Ole32(), "CoUninitialize", &CoUninitialize);
+    auto function = Find(ole32, "CoUninitialize", &CoUninitialize);
     if (function) function();
 }
 
 HRESULT WINAPI LazyCoCreateInstance(REFCLSID clsid, LPUNKNOWN outer, DWORD context, REFIID iid, LPVOID* object) {
-    static auto function = Find(Ole32(), "CoCreateInstance", &CoCreateInstance);
+    auto function = Find(ole32, "CoCreateInstance", &CoCreateInstance);
     if (function) return function(clsid, outer, context, iid, object);
     if (object) *object = nullptr;
     return kNoLibrary;
@@ -71,13 +78,13 @@ HINSTANCE NoShell() {
 }
 
 HINSTANCE WINAPI LazyShellExecuteA(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR folder, INT show) {
-    static auto function = Find(Shell32(), "ShellExecuteA", &ShellExecuteA);
+    auto function = Find(shell32, "ShellExecuteA", &ShellExecuteA);
     return function ? function(owner, verb, file, parameters, folder, show) : NoShell();
 }
 
 HINSTANCE WINAPI LazyShellExecuteW(HWND owner, LPCWSTR verb, LPCWSTR file, LPCWSTR parameters, LPCWSTR folder,
                                    INT show) {
-    static auto function = Find(Shell32(), "ShellExecuteW", &ShellExecuteW);
+    auto function = Find(shell32, "ShellExecuteW", &ShellExecuteW);
     return function ? function(owner, verb, file, parameters, folder, show) : NoShell();
 }
 

@@ -27,7 +27,8 @@ bool TakeInput(MSG& message) {
 }  // namespace
 
 void TApplication::Run(TForm& mainForm, std::vector<std::function<void()>> afterFirstPaint) {
-    afterFirstPaint_.assign(afterFirstPaint.begin(), afterFirstPaint.end());
+    afterFirstPaint_ = std::move(afterFirstPaint);
+    nextPiece_ = 0;
     terminated_ = false;
     mainForm.Show();
     if (StepHook) StepHook("shown");
@@ -35,7 +36,7 @@ void TApplication::Run(TForm& mainForm, std::vector<std::function<void()>> after
     RedrawWindow(mainForm.Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
     MSG message;
     while (!terminated_) {
-        if (!afterFirstPaint_.empty()) {
+        if (nextPiece_ < afterFirstPaint_.size()) {
             if (TakeInput(message)) {
                 ProcessMessage(message);
                 continue;
@@ -49,9 +50,8 @@ void TApplication::Run(TForm& mainForm, std::vector<std::function<void()>> after
 }
 
 bool TApplication::RunAfterFirstPaintPiece() {
-    if (afterFirstPaint_.empty() || terminated_) return false;
-    std::function<void()> piece = std::move(afterFirstPaint_.front());
-    afterFirstPaint_.pop_front();
+    if (nextPiece_ >= afterFirstPaint_.size() || terminated_) return false;
+    std::function<void()> piece = std::move(afterFirstPaint_[nextPiece_++]);
     Guard(piece);
     return true;
 }

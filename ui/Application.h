@@ -3,7 +3,6 @@
 // handler caught. There is one, on the GUI thread.
 #include <windows.h>
 
-#include <deque>
 #include <exception>
 #include <functional>
 #include <string>
@@ -67,7 +66,8 @@ public:
 private:
     bool ProcessMessage(MSG& message);
     bool RunAfterFirstPaintPiece();
-    std::deque<std::function<void()>> afterFirstPaint_;
+    std::vector<std::function<void()>> afterFirstPaint_;
+    size_t nextPiece_ = 0;
     void ShowUnknownException();
     bool terminated_ = false;
     bool answering_ = false;

@@ -1,6 +1,6 @@
 #include "ui/Control.h"
 
-#include <unordered_map>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -16,8 +16,8 @@ namespace {
 // against a fraction of one for memory of our own), and the start-up alone asks some 140 times.
 // Only the GUI thread creates and looks up windows. Never destroyed: a control that outlives
 // main (a static one) still finds it.
-std::unordered_map<HWND, TControl*>& Objects() {
-    static auto* objects = new std::unordered_map<HWND, TControl*>;
+std::map<HWND, TControl*>& Objects() {
+    static auto* objects = new std::map<HWND, TControl*>;
     return *objects;
 }
 
