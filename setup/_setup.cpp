@@ -106,20 +106,25 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     {
         TForm2 form2;
         Form2 = &form2;
-        // The user waits for the main window only: the controls it hides and the three dialogs
-        // are made right after its first paint, in this order, before any input is handled; each
-        // then lives to the end.
+        // The user waits for the main window only: the controls it hides, COM and the three
+        // dialogs are made after its first paint, in this order, one piece at a time while no
+        // input waits, so the window takes a click at once; a Next that comes first has the
+        // rest made then (ShowLicence). Each then lives to the end.
         std::optional<TForm3> form3;
         std::optional<TFormLicencja> formLicencja;
         std::optional<TFormLicencjaE> formLicencjaE;
-        Application.Run(form2, [&] {
-            form2.CreateHiddenControls();
-            com.emplace();
-            Form3 = &form3.emplace(form2.Handle());
-            form2.WriteShortcutTexts();  // the main window's show wrote the others already
-            FormLicencja = &formLicencja.emplace(form2.Handle());
-            FormLicencjaE = &formLicencjaE.emplace(form2.Handle());
-        });
+        Application.Run(form2, {
+                                   [&] { form2.CreateHiddenControls(); },
+                                   [&] { com.emplace(); },
+                                   [&] {
+                                       Form3 = &form3.emplace(form2.Handle());
+                                       form2.WriteShortcutTexts();  // the main window's show wrote the others
+                                   },
+                                   [&] { FormLicencja = &formLicencja.emplace(form2.Handle()); },
+                                   [&] { FormLicencja->LoadAgreement(); },
+                                   [&] { FormLicencjaE = &formLicencjaE.emplace(form2.Handle()); },
+                                   [&] { FormLicencjaE->LoadAgreement(); },
+                               });
     }
     return 0;
 }
