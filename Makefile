@@ -5,6 +5,14 @@
 # what they need first.
 .PHONY: run test wine10 bench setup
 
+# The release settings reach scripts/setup.sh through its environment exactly as given, on the
+# command line or in the environment: make would expand a '$' in them, and a recipe that named
+# them would hand a '`', a quote or a ';' to the shell. Each one given is kept as its raw text and
+# exported; one not given stays unset.
+SETUP_SETTINGS := PAYLOAD T42_SETUP_BUILD T42_SIGN_PFX T42_SIGN_TIMESTAMP_URL T42_SIGN_PASSWORD
+$(foreach setting,$(SETUP_SETTINGS),$(if $(filter-out undefined,$(origin $(setting))),\
+  $(eval override $(setting) := $$(value $(setting)))$(eval export $(setting))))
+
 run:
 	scripts/run.sh
 
@@ -18,5 +26,4 @@ bench:
 	scripts/bench.sh
 
 setup:
-	PAYLOAD="$(PAYLOAD)" T42_SIGN_PFX="$(T42_SIGN_PFX)" T42_SIGN_TIMESTAMP_URL="$(T42_SIGN_TIMESTAMP_URL)" \
-	  scripts/setup.sh
+	scripts/setup.sh

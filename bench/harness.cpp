@@ -3,7 +3,7 @@
 //   harness TARGET_FOLDER
 //       As a whole process: ExtractAllFiles and the English language rules on a gauge in a hidden
 //       window. Prints the extraction and rules times.
-//   harness --rounds N [--bare] [--over] WORK_FOLDER
+//   harness --rounds N [--bare] [--over] [--undo] WORK_FOLDER
 //       Extraction against the write floor (WriteFloor.h) in one process, same files, N rounds.
 //       First-use costs are paid before the first round: the gauge's window is shown and painted
 //       (its font realised), every page of the payload is read once, and one file is extracted
@@ -17,7 +17,10 @@
 //       before its clock starts and the extraction inside its own. With --over, each round also
 //       extracts over an earlier installation of the same files (written the floor's way before
 //       the clock starts, file.lst deleted as the installation does) and writes the floor over
-//       another: over_ms and floor_over_ms.
+//       another: over_ms and floor_over_ms. With --undo, each round also runs the extraction
+//       over an earlier installation whose last file cannot be replaced (a folder stands under its
+//       name), so every file before it is written and then all is put back: undo_ms, to the
+//       failure's return.
 // Both print the peak private bytes and working set at the end.
 #include <windows.h>
 // After windows.h, which it needs.
@@ -109,14 +112,16 @@ public:
         RemoveWritten(base, first, FloorFolders(first));
     }
 
-    bool Run(int round, bool bare, bool over) {
-        double extract = 0, write = 0, deleteMs = 0, lookupMs = 0, bareMs = 0, overMs = 0, floorOverMs = 0;
+    bool Run(int round, bool bare, bool over, bool undo) {
+        double extract = 0, write = 0, deleteMs = 0, lookupMs = 0, bareMs = 0, overMs = 0, floorOverMs = 0,
+               undoMs = 0;
         bool ok = true;
         // The steps take turns at going first, so each runs as often in each place of a round: the
         // file system is slower right after a removal, and its stalls come in bursts.
         std::vector<int> chosen = {0, 1};
         if (bare) chosen.push_back(2);
-        if (over) chosen.insert(chosen.end(), {3, 4});
+        if (over || undo) chosen.insert(chosen.end(), {3, 4});
+        if (undo) chosen.push_back(5);
         const int steps = static_cast<int>(chosen.size());
         for (int step = 0; step < steps; ++step) {
             int what = chosen[(step + round) % steps];
@@ -128,11 +133,13 @@ public:
             }
             if (what == 3) ok = ExtractOver(overMs) && ok;
             if (what == 4) ok = FloorOver(floorOverMs) && ok;
+            if (what == 5) ok = FailAtTheLastFile(undoMs) && ok;
         }
         std::printf("round=%d extract_ms=%.3f write_ms=%.3f delete_ms=%.3f lookup_ms=%.3f", round, extract, write,
                     deleteMs, lookupMs);
         if (bare) std::printf(" bare_ms=%.3f", bareMs);
-        if (over) std::printf(" over_ms=%.3f floor_over_ms=%.3f", overMs, floorOverMs);
+        if (over || undo) std::printf(" over_ms=%.3f floor_over_ms=%.3f", overMs, floorOverMs);
+        if (undo) std::printf(" undo_ms=%.3f", undoMs);
         std::printf("\n");
         std::fflush(stdout);
         return ok;
@@ -179,6 +186,29 @@ private:
         return ok;
     }
 
+    // The last file's name is taken by a folder: the copy fails there, after every other file, and
+    // the earlier installation is put back. True when it failed and all is back.
+    bool FailAtTheLastFile(double& ms) {
+        std::string base = Earlier("u");
+        std::string target = base.substr(0, base.size() - 1);
+        const std::string last = base + items_.back().line;
+        if (items_.back().line == "file.lst") return false;  // the manifest lists itself first
+        DeleteFileA(last.c_str());
+        CreateDirectoryA(last.c_str(), nullptr);
+        LARGE_INTEGER start, done;
+        QueryPerformanceCounter(&start);
+        bool failed = !ExtractAllFiles(target, host_.Gauge);
+        QueryPerformanceCounter(&done);
+        ms = Milliseconds(start, done);
+        Pump();
+        RemoveDirectoryA(last.c_str());
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        bool back = GetFileAttributesExA((base + items_.front().line).c_str(), GetFileExInfoStandard, &data) &&
+                    data.nFileSizeLow == items_.front().size;
+        RemoveWritten(base, items_, folders_);
+        return failed && back;
+    }
+
     bool FloorOver(double& ms) {
         std::string base = Earlier("p");
         LARGE_INTEGER start, done;
@@ -218,7 +248,7 @@ private:
     int made_ = 0;
 };
 
-int InProcess(int rounds, bool bare, bool over, const std::string& work) {
+int InProcess(int rounds, bool bare, bool over, bool undo, const std::string& work) {
     CreateDirectoryA(work.c_str(), nullptr);
     std::vector<FloorItem> items = FloorItems(OwnModule());
     if (items.empty()) return 1;
@@ -226,7 +256,7 @@ int InProcess(int rounds, bool bare, bool over, const std::string& work) {
     bench.WarmUp();
     std::printf("\n");
     bool ok = true;
-    for (int round = 1; round <= rounds; ++round) ok = bench.Run(round, bare, over) && ok;
+    for (int round = 1; round <= rounds; ++round) ok = bench.Run(round, bare, over, undo) && ok;
     PrintMemory();
     return ok ? 0 : 1;
 }
@@ -236,15 +266,16 @@ int InProcess(int rounds, bool bare, bool over, const std::string& work) {
 int main(int argc, char** argv) {
     if (argc == 2) return WholeProcess(argv[1]);
     if (argc >= 4 && std::string(argv[1]) == "--rounds") {
-        bool bare = false, over = false, known = true;
+        bool bare = false, over = false, undo = false, known = true;
         for (int i = 3; i + 1 < argc; ++i) {
             std::string option = argv[i];
             bare = bare || option == "--bare";
             over = over || option == "--over";
-            known = known && (option == "--bare" || option == "--over");
+            undo = undo || option == "--undo";
+            known = known && (option == "--bare" || option == "--over" || option == "--undo");
         }
-        if (known) return InProcess(std::atoi(argv[2]), bare, over, argv[argc - 1]);
+        if (known) return InProcess(std::atoi(argv[2]), bare, over, undo, argv[argc - 1]);
     }
-    std::fprintf(stderr, "usage: harness TARGET_FOLDER | harness --rounds N [--bare] [--over] WORK_FOLDER\n");
+    std::fprintf(stderr, "usage: harness TARGET_FOLDER | harness --rounds N [--bare] [--over] [--undo] WORK_FOLDER\n");
     return 2;
 }

@@ -67,6 +67,52 @@ def check_rows(rows, inner, payloads):
     return out
 
 
+# The Next click of the main window to the licence dialog shown, painted and answering, as
+# measured at fe8ad74 (bench/startup.sh, 30 rounds); start-up work moved after the first window
+# may make it at most 5 ms slower.
+NEXT_BEFORE_MS = 16.5
+NEXT_ALLOWANCE_MS = 5.0
+
+# The three moments of a first window that startup_probe.exe reports, and the targets of each
+# against the NSIS UI installer's first page and the trivial window (None: no target).
+STARTUP_MOMENTS = (
+    ("window", "window visible", 0.75, 1.2),
+    ("paint", "first paint done", None, None),
+    ("ready", "ready for input (WaitForInputIdle)", 0.75, None),
+)
+
+
+def startup_rows(rounds, ours, next_key=None, label="ours (main window)"):
+    """The start-up rows: each moment of ours, NSIS's and the trivial window's, and ours as
+    ratios of the other two taken within the rounds; then the Next click."""
+    out = []
+
+    def ms(key):
+        return median([r.get(key) for r in rounds])
+
+    for moment, what, nsis_target, trivial_target in STARTUP_MOMENTS:
+        key = f"{ours}_{moment}_ms"
+        nsis_key, trivial_key = f"start_nsis_{moment}_ms", f"start_trivial_{moment}_ms"
+        out.append(f"| start-up, {what}: {label} / NSIS UI installer (first page) / trivial window | "
+                   f"{ms(key):.1f} / {ms(nsis_key):.1f} / {ms(trivial_key):.1f} ms | | |")
+        for other, other_key, target in (("NSIS", nsis_key, nsis_target), ("the trivial window", trivial_key,
+                                                                             trivial_target)):
+            value = ratio(rounds, key, other_key)
+            if target is None:
+                out.append(f"| ({what}, ours ÷ {other}) | {value:.2f}× | | |")
+            else:
+                out.append(f"| {what}, ours ÷ {other} | {value:.2f}× | ≤ {target}× | {verdict(value <= target)} |")
+    if next_key and any(f"{next_key}_next_ms" in r for r in rounds):
+        value = ms(f"{next_key}_next_ms")
+        if NEXT_BEFORE_MS is None:
+            out.append(f"| the Next click to the licence dialog shown and answering | {value:.1f} ms | | |")
+        else:
+            limit = NEXT_BEFORE_MS + NEXT_ALLOWANCE_MS
+            out.append(f"| the Next click to the licence dialog shown and answering | {value:.1f} ms | ≤ {limit:.1f} ms "
+                       f"({NEXT_BEFORE_MS:.1f} + {NEXT_ALLOWANCE_MS:.0f}) | {verdict(value <= limit)} |")
+    return out
+
+
 def main(path):
     rows = parse(path)
     machine = rows["machine"][0] if rows["machine"] else {}
@@ -90,14 +136,8 @@ def main(path):
     add(f"| install through the UI, ours ÷ NSIS | {ui:.2f}× | ≤ 0.8× | {verdict(ui <= 0.8)} |")
     add(f"| (ours from the Next click, licence dialog included) | {ms('ours_next_ms'):.0f} ms | | |")
 
-    # 2. Start-up to the first window.
-    start = ratio(rounds, "start_ours_window_ms", "start_nsis_window_ms")
-    add(f"| start-up to the first window: ours (main window) / NSIS UI installer (first page) | "
-        f"{ms('start_ours_window_ms'):.0f} / {ms('start_nsis_window_ms'):.0f} ms | | |")
-    add(f"| start-up, ours ÷ NSIS | {start:.2f}× | ≤ 0.9× | {verdict(start <= 0.9)} |")
-    trivial = ratio(rounds, "start_ours_window_ms", "start_trivial_window_ms")
-    add(f"| start-up floor: a trivial window program | {ms('start_trivial_window_ms'):.0f} ms | | |")
-    add(f"| start-up, ours ÷ the trivial window | {trivial:.2f}× | ≤ 1.5× | {verdict(trivial <= 1.5)} |")
+    # 2. Start-up: the first window visible, painted, ready for input; the Next click.
+    out.extend(startup_rows(rounds, "start_ours", "next_ours"))
 
     # 3. Silent installs and whole processes: informational.
     silent = ratio(rounds, "harness_wall_ms", "silent_wall_ms")
@@ -135,10 +175,17 @@ def main(path):
             f"{ratio(bare, 'bare_ms', 'write_ms'):.2f}× | | |")
     over = [r for r in shipped if "over_ms" in r]
     if over:
-        add(f"| (over an earlier installation of the same files: extraction / the floor's writes over it; each "
-            f"replaced file is written under a temporary name and moved over the earlier one) | "
+        over_ratio = ratio(over, "over_ms", "floor_over_ms")
+        add(f"| over an earlier installation of the same files: extraction / the floor's writes over it (each "
+            f"earlier file goes aside until the end, the new one is created under its name) | "
             f"{median([r['over_ms'] for r in over]):.1f} / {median([r['floor_over_ms'] for r in over]):.1f} ms, "
-            f"{ratio(over, 'over_ms', 'floor_over_ms'):.2f}× | | |")
+            f"{over_ratio:.2f}× | ≤ 2.75× | {verdict(over_ratio <= 2.75)} |")
+    undo = [r for r in shipped if "undo_ms" in r]
+    if undo:
+        add(f"| (informational) the undo: a failure at the last file over an earlier installation, to its return "
+            f"(every file written, then all put back) / the floor's writes over it | "
+            f"{median([r['undo_ms'] for r in undo]):.1f} / {median([r['floor_over_ms'] for r in undo]):.1f} ms, "
+            f"{ratio(undo, 'undo_ms', 'floor_over_ms'):.2f}× | | |")
 
     payloads = {r["tag"]: r for r in rows["payload"]}
     images = {r["tag"]: r["bytes"] for r in rows["image"]}

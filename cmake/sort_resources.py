@@ -46,6 +46,31 @@ class Image:
                 return rva - vaddr + raddr
         raise ValueError(f"rva {rva:#x} outside every section")
 
+    def resources(self) -> dict:
+        """{type: {name: {language: (file offset, size)}}} of the resource directory; names are str
+        for named entries, int for numbered ones."""
+        if not self.resource_rva:
+            return {}
+        data, base = self.data, self.offset(self.resource_rva)
+
+        def entries(table):
+            named, ids = struct.unpack_from("<HH", data, base + table + 12)
+            for i in range(named + ids):
+                name, target = struct.unpack_from("<II", data, base + table + 16 + 8 * i)
+                if name & 0x80000000:
+                    at = base + (name & 0x7FFFFFFF)
+                    length = struct.unpack_from("<H", data, at)[0]
+                    name = bytes(data[at + 2:at + 2 + 2 * length]).decode("utf-16-le")
+                yield name, target & 0x7FFFFFFF
+
+        result = {}
+        for rtype, names in entries(0):
+            for name, languages in entries(names):
+                for language, leaf in entries(languages):
+                    rva, size = struct.unpack_from("<II", data, base + leaf)
+                    result.setdefault(rtype, {}).setdefault(name, {})[language] = (self.offset(rva), size)
+        return result
+
     def sort(self) -> int:
         """Sorts every directory table below the root; returns how many tables changed."""
         if not self.resource_rva:

@@ -39,13 +39,13 @@ std::wstring AgreementText(const char* resource) {
     return lines;
 }
 
-TLicenceDialog::TLicenceDialog(const TLicenceLayout& layout, HWND owner) {
+TLicenceDialog::TLicenceDialog(const TLicenceLayout& layout, HWND owner)
+    : agreementResource_(layout.agreementResource) {
     CreateForm(layout.className, layout.clientWidth, layout.clientHeight, TBorderStyle::ToolWindow, owner, nullptr);
     SetText(layout.caption);
 
     Memo1.Create(*this, IDC_LIC_MEMO1, {0, 0, layout.clientWidth, layout.panelTop}, false, false, true);
     Memo1.SetFont(kAgreementFont);  // the system's text colour on its button face, as a read-only text
-    Memo1.SetText(AgreementText(layout.agreementResource));
 
     Panel1.Create(*this, IDC_LIC_PANEL1, {0, layout.panelTop, layout.clientWidth, kPanelHeight},
                   {TBevel::Raised, TBevel::None}, L"");
@@ -78,4 +78,13 @@ bool TLicenceDialog::ScrollAgreement(WPARAM key) {
 
 void TLicenceDialog::RadioButton1Click() { BitBtn1.SetEnabled(RadioButton1.Checked()); }
 
-bool TLicenceDialog::Accepted() { return ShowModal() == mrYes; }
+void TLicenceDialog::LoadAgreement() {
+    if (agreementLoaded_) return;
+    Memo1.SetText(AgreementText(agreementResource_));
+    agreementLoaded_ = true;
+}
+
+bool TLicenceDialog::Accepted() {
+    LoadAgreement();
+    return ShowModal() == mrYes;
+}

@@ -39,8 +39,13 @@ public:
 
     // Shows the dialog modally; true only when it closed with Next.
     bool Accepted();
+    // Puts the agreement into the memo, once: start-up does it after the main window's first
+    // paint, and the first showing if that has not yet come.
+    void LoadAgreement();
 
 private:
+    const char* agreementResource_;
+    bool agreementLoaded_ = false;
     void RadioButton1Click();
     // Page Up, Page Down, Ctrl+Home and Ctrl+End scroll the agreement; true when key was one.
     bool ScrollAgreement(WPARAM key);

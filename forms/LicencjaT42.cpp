@@ -1,5 +1,7 @@
 #include "forms/LicencjaT42.h"
 
+#include "ui/Application.h"
+
 TFormLicencja* FormLicencja = nullptr;
 
 namespace {
@@ -25,4 +27,9 @@ const TLicenceLayout kLayout{
 
 TFormLicencja::TFormLicencja(HWND owner) : TLicenceDialog(kLayout, owner) {}
 
-bool ShowLicence() { return FormLicencja->Accepted(); }
+// The dialogs are made after the main window's first paint, while no input waits: a Next that
+// comes first has them made now.
+bool ShowLicence() {
+    Application.FinishAfterFirstPaint();
+    return FormLicencja->Accepted();
+}

@@ -1,5 +1,7 @@
 #include "forms/LicencjaT42e.h"
 
+#include "ui/Application.h"
+
 TFormLicencjaE* FormLicencjaE = nullptr;
 
 namespace {
@@ -25,4 +27,9 @@ const TLicenceLayout kLayout{
 
 TFormLicencjaE::TFormLicencjaE(HWND owner) : TLicenceDialog(kLayout, owner) {}
 
-bool ShowLicenceE() { return FormLicencjaE->Accepted(); }
+// The dialogs are made after the main window's first paint, while no input waits: a Next that
+// comes first has them made now.
+bool ShowLicenceE() {
+    Application.FinishAfterFirstPaint();
+    return FormLicencjaE->Accepted();
+}

@@ -49,9 +49,8 @@ void TForm2::Build() {
 
     Panel2.Create(Panel4, IDC_PANEL2, {201, 0, 291, 230}, {TBevel::Lowered, TBevel::None}, L"Panel2");
     M1.Create(Panel2, IDC_M1, {1, 1, 289, 129}, true, false);
+    // The welcome text is the language's, which the show writes before the window shows.
     M1.SetFont(kWelcomeFont);  // on the system's button face
-    M1.Lines.Assign({L"", L"Witamy w programie instalacyjnym ", L"oprogramowania serwisowego ", L"central alarmowych ",
-                     L"VEMAR KP1, KP2 i KP3", L" TEKON42", L"wersja 1.00.00", L" "});
     Panel3.Create(Panel2, IDC_PANEL3, {1, 181, 289, 48}, {TBevel::None, TBevel::Lowered}, L"Panel3");
     GroupBox1.Create(Panel3, IDC_GROUPBOX1, {1, 3, 287, 44}, L"Folder docelowy:");
     Button1.Create(GroupBox1, IDC_BUTTON1, {200, 13, 78, 25}, L"Zmień...");
@@ -94,12 +93,13 @@ void TForm2::FormCreate() {
 
     TSetupConfig config = ReadSetupConfig(folder);
     // A relative folder means one beside the setup: the working folder of an elevated program is
-    // not the one its user started it from.
-    Edit1.SetText(AgainstFolder(config.path, folder));
+    // not the one its user started it from. Its variables are the setup's environment's, as a
+    // technician writes "%ProgramFiles%\Vemar\Tekon42".
+    Edit1.SetText(ConfiguredTarget(config.path, folder));
     RegFile = config.regFile;
-    if (Edit1.Text().empty()) {
-        Edit1.SetTextA(GetProgramFilesDir() + "\\Vemar\\Tekon42");
-    }
+    // Read wide, so a folder that the system code page cannot hold is refused at Next as any
+    // target is, not best-fit mapped to another folder.
+    if (Edit1.Text().empty()) Edit1.SetText(GetProgramFilesDir() + L"\\Vemar\\Tekon42");
     SetText(FileNameWithoutExt(exe));
 
     TStringList manifest;
@@ -170,6 +170,12 @@ const TLanguageTexts kTexts[2] = {
      L"No"},
 };
 
+// Writes text where the control does not show it already: the show writes the language's texts
+// over the designed ones, most of which are the same in Polish, and each write repaints.
+void WriteText(TControl& control, const wchar_t* text) {
+    if (control.Text() != text) control.SetText(text);
+}
+
 }  // namespace
 
 // Writes every text of the chosen language into this window and the shortcut dialog; changes
@@ -187,13 +193,13 @@ void TForm2::RG1Click() {
     welcome.push_back(texts.version + Widen(SetupVersion));
     M1.Lines.Assign(welcome);
 
-    RG1.SetText(texts.group);
-    RG1.SetItem(0, texts.items[0]);
-    RG1.SetItem(1, texts.items[1]);
-    GroupBox1.SetText(texts.folderBox);
-    Button1.SetText(texts.browse);
-    BtnDalej.SetText(texts.next);
-    BtnKoniec.SetText(texts.cancel);
+    WriteText(RG1, texts.group);
+    WriteText(RG1.Item(0), texts.items[0]);
+    WriteText(RG1.Item(1), texts.items[1]);
+    WriteText(GroupBox1, texts.folderBox);
+    WriteText(Button1, texts.browse);
+    WriteText(BtnDalej, texts.next);
+    WriteText(BtnKoniec, texts.cancel);
 
     // The shortcut dialog is made after the main window's first paint, which shows the
     // language first: start-up writes its texts then.

@@ -150,20 +150,25 @@ void TForm2::BtnDalejClick() {
 
 // The folder as it stands at Next is the one installed to: the edit still answers messages sent
 // to it while the files are written, and a text set then must not move the language rules or
-// the links elsewhere. It is made canonical here, once, so the locale value is named as the
-// installed program's own path is, and Edit1 shows it so. A name that the system code page cannot
-// hold exactly is refused before anything is made: the files, the locale value and the links
-// are written in that code page, and would name another folder. False when refused; the user
-// can choose another folder, as after the folder error.
+// the links elsewhere. It is taken once, here (see TakeTargetFolder), so the locale value is
+// named as the installed program's own path is, and Edit1 shows it so. A name that no folder can
+// have gets the folder error box, naming it as the user gave it; one that the system code page
+// cannot hold exactly is refused, as the files, the locale value and the links are written in
+// that code page and would name another folder. Both before anything is made. False when refused;
+// the user can choose another folder, as after the folder error.
 bool TForm2::TakeTarget(int language) {
-    std::wstring folder = CanonicalFolder(Edit1.Text());
-    Edit1.SetText(folder);
-    std::optional<std::string> exact = NarrowExact(folder);
-    if (!exact) {
-        RefuseFolder(Handle(), folder, language);
+    TTargetFolder target = TakeTargetFolder(Edit1.Text());
+    if (target.outcome == TTargetFolder::kCannotBeMade) {
+        const TInstallTexts& texts = kTexts[language == 1 ? 1 : 0];
+        ShowErrorDialog(Handle(), texts.folderErrorFirst + Edit1.Text() + texts.folderErrorSecond);
         return false;
     }
-    Target = *exact;
+    Edit1.SetText(target.folder);
+    if (target.outcome == TTargetFolder::kNotInCodePage) {
+        RefuseFolder(Handle(), target.folder, language);
+        return false;
+    }
+    Target = target.exact;
     return true;
 }
 

@@ -123,7 +123,9 @@ gone() { rm -rf "${scratch:?}/$1"; }
 
 record "load before=$(cut -d' ' -f1-3 /proc/loadavg | tr ' ' '/')"
 
-# 1-4. The shipped payload, in interleaved rounds.
+# 1-4. The shipped payload, in interleaved rounds. The start-up probe reports three moments of
+# each first window (visible, painted, ready for input); bench/startup.sh runs those rows alone,
+# for comparing builds.
 echo "bench: shipped payload ($rounds rounds) $(date +%T)"
 record "payload tag=shipped files=$(payload_files "$shipped") bytes=$(payload_bytes "$shipped")"
 record "image tag=shipped bytes=$(stat -c %s "$bin/harness_shipped.exe")"
@@ -164,10 +166,11 @@ round() {
   line+=" $(step start_ours run "$bin/startup_probe.exe" "$c_progs\\setup\\_setup.exe" TForm2)"
   line+=" $(step start_nsis run "$bin/startup_probe.exe" "$c_progs\\ui.exe" '#32770' '#32770')"
   line+=" $(step start_trivial run "$bin/startup_probe.exe" "$(winpath "$bin/trivial_window.exe")" TrivialWindow)"
+  line+=" $(step next_ours run "$bin/next_probe.exe" "$c_progs\\setup\\_setup.exe")"
   record "shipped $line"
   # Extraction against the floor in one process: three rounds of its own.
   local output
-  output=$(run "$bin/harness_shipped.exe" --rounds 3 --bare --over "C:\\bench-out\\ip$i") ||
+  output=$(run "$bin/harness_shipped.exe" --rounds 3 --bare --over --undo "C:\\bench-out\\ip$i") ||
     echo "bench: the in-process harness failed in round $i" >&2
   gone "ip$i"
   echo "$output" | grep '^round=' | while read -r inner; do record "inprocess tag=shipped run=$i ${inner/round=/inner=}"; done

@@ -35,9 +35,20 @@ std::wstring Widen(UINT codePage, const char* text, DWORD size) {
     return wide;
 }
 
-// The file's text, as the private-profile functions read it: UTF-16 (either byte order) after
-// its byte-order mark, UTF-8 after its own, else the system code page; the mark itself is no
-// part of the text. Empty when the file cannot be read.
+// UTF-8 is taken without its mark where the bytes are valid UTF-8 and not all ASCII: Notepad
+// saves so since Windows 10 1903, and the same bytes read in code page 1250 ("Ĺ»ĂłĹ‚w" for
+// "Żółw") are letters of a folder that nobody named. A file of the system code page is seldom
+// valid UTF-8 once it holds a letter beyond ASCII.
+bool IsUtf8Beyond127(const char* text, DWORD size) {
+    bool beyond = false;
+    for (DWORD i = 0; i < size && !beyond; ++i) beyond = static_cast<unsigned char>(text[i]) > 127;
+    return beyond && MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, static_cast<int>(size), nullptr, 0) > 0;
+}
+
+// The file's text: UTF-16 (either byte order) after its byte-order mark, UTF-8 after its own or
+// where it is valid UTF-8 beyond ASCII, else the system code page; the mark itself is no part of
+// the text. Read the same on every Windows: the private-profile functions of some take a UTF-8
+// mark as text, and none reads UTF-8 without it. Empty when the file cannot be read.
 std::wstring ReadText(const std::wstring& path) {
     ScopedHandle file(CreateFileW(ExtendedLengthPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -63,7 +74,7 @@ std::wstring ReadText(const std::wstring& path) {
         }
         return wide;
     }
-    return Widen(CP_ACP, text, read);
+    return Widen(IsUtf8Beyond127(text, read) ? CP_UTF8 : CP_ACP, text, read);
 }
 
 // What the private-profile functions copy of a value into a buffer of bufferChars characters:
@@ -116,23 +127,16 @@ std::wstring ProfileValue(const std::wstring& text, const wchar_t* section, cons
 
 }  // namespace
 
-// The private-profile functions take no path of MAX_PATH characters or more on Windows before 10,
-// nor on 10 unless long paths are switched on there; reading such a file through its short
-// name fails where the volume keeps no short names, as data volumes often do. A file that long
-// is read here, through the extended-length path, by the same rules. Not by the system from a
-// copy on a short path: that copy would be a file of this elevated program's in a folder that the
-// user's unelevated programs can write, between its writing and its reading.
+// Read by the program itself, through the extended-length path, whatever the path's length: the
+// private-profile functions take no path of MAX_PATH characters or more on Windows before 10 (nor
+// on 10 unless long paths are switched on there), and they read the file's encoding otherwise
+// than on another Windows (see ReadText).
 std::wstring ReadProfileString(const std::wstring& path, const wchar_t* section, const wchar_t* key, DWORD maxChars) {
-    if (path.size() >= MAX_PATH) {
-        try {
-            return ProfileValue(ReadText(path), section, key, maxChars + 1);
-        } catch (const std::bad_alloc&) {
-            return L"";  // a file too large for the memory left reads as one that cannot be read
-        }
+    try {
+        return ProfileValue(ReadText(path), section, key, maxChars + 1);
+    } catch (const std::bad_alloc&) {
+        return L"";  // a file too large for the memory left reads as one that cannot be read
     }
-    std::vector<wchar_t> value(maxChars + 1);
-    DWORD length = GetPrivateProfileStringW(section, key, L"", value.data(), maxChars + 1, path.c_str());
-    return std::wstring(value.data(), length);
 }
 
 TSetupConfig ReadSetupConfig(const std::wstring& folder) {

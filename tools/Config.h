@@ -5,13 +5,12 @@
 
 #include <string>
 
-// Reads key of section from the INI file at path with an empty default, as the private-profile
-// functions read it: a single-byte file in the system code page (or UTF-8 or UTF-16 after its
-// byte-order mark), lines ended by CR or LF, names in any letter case, the blanks around the value
-// and one pair of quotation marks dropped, at most maxChars characters of the value. "" when the
-// file, the section or the key is missing. A path of MAX_PATH characters or more, which the
-// private-profile functions of Windows do not take, is read by the program itself through its
-// extended-length form, with the same answer as theirs for the same bytes.
+// Reads key of section from the INI file at path with an empty default, by the private-profile
+// functions' rules, through a reader of the program's own for every path length: UTF-16 (either
+// byte order) after its byte-order mark, UTF-8 after its own, or without one where the bytes are
+// valid UTF-8 and not all ASCII, else the system code page; lines ended by CR or LF, names in any
+// letter case, the blanks around the value and one pair of quotation marks dropped, at most
+// maxChars characters of the value. "" when the file, the section or the key is missing.
 std::wstring ReadProfileString(const std::wstring& path, const wchar_t* section, const wchar_t* key, DWORD maxChars);
 
 // The settings of t42.ini in the setup program's folder (given with its trailing separator): the

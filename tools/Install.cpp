@@ -130,37 +130,61 @@ void Survey(TInstallPlan& plan) {
         add(from);
         add(to);
     }
+    // Each folder is read once, and only where its parent's listing holds it as a folder: a
+    // folder that is not there costs no look-up.
     std::map<std::string, TListing> listings;  // by folded folder, relative
+    std::function<const TListing*(const std::string&)> listingOf = [&](const std::string& folder) -> const TListing* {
+        auto known = listings.find(Folded(folder));
+        if (known != listings.end()) return &known->second;
+        if (!folder.empty()) {
+            const TListing* parent = listingOf(FolderOf(folder));
+            const std::string leaf = folder.substr(FolderOf(folder).empty() ? 0 : FolderOf(folder).size() + 1);
+            auto entry = parent->find(Folded(leaf));
+            if (entry == parent->end() || !(entry->second.attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+                return &listings.emplace(Folded(folder), TListing()).first->second;
+            }
+        }
+        return &listings.emplace(Folded(folder), ListFolder(Full(plan.target, folder))).first->second;
+    };
     for (const std::string& relative : names) {
         const std::string folder = FolderOf(relative);
-        auto listing = listings.find(Folded(folder));
-        if (listing == listings.end()) {
-            listing = listings.emplace(Folded(folder), ListFolder(Full(plan.target, folder))).first;
-        }
+        const TListing& listing = *listingOf(folder);
         TTouchedName name;
         name.relative = relative;
         const std::string leaf = relative.substr(folder.empty() ? 0 : folder.size() + 1);
-        auto found = listing->second.find(Folded(leaf));
-        if (found != listing->second.end()) {
+        auto found = listing.find(Folded(leaf));
+        if (found != listing.end()) {
             name.existed = true;
             name.folder = (found->second.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
             name.onDisk = folder.empty() ? found->second.name : folder + "\\" + found->second.name;
             name.attributes = found->second.attributes;
             name.size = found->second.size;
         }
-        name.leftover = listing->second.count(Folded(leaf + kUndoSuffix)) > 0 ||
-                        listing->second.count(Folded(leaf + kDeleteSuffix)) > 0;
+        name.leftover =
+            listing.count(Folded(leaf + kUndoSuffix)) > 0 || listing.count(Folded(leaf + kDeleteSuffix)) > 0;
         plan.touched.push_back(std::move(name));
     }
 
     // A journal that the recovery could not finish: a new one would take its place.
-    plan.journalLeft = Exists(Full(plan.target, kJournalName)) || Exists(Full(plan.target, kCommittedName));
+    const TListing& top = *listingOf("");
+    plan.journalLeft = top.count(Folded(kJournalName)) > 0 || top.count(Folded(kCommittedName)) > 0;
 
+    // The folders to make: the target's missing parents, then the payload's missing folders,
+    // each after its parent, as the listings found them.
     std::set<std::string> made;
     if (plan.makesTarget) AddMissingFolders(plan.target, plan.folders, made);
     for (const TPlannedFile& file : plan.files) {
-        std::string folder = FolderOf(file.relative);
-        if (!folder.empty()) AddMissingFolders(Full(plan.target, folder), plan.folders, made);
+        std::vector<std::string> missing;
+        for (std::string folder = FolderOf(file.relative); !folder.empty(); folder = FolderOf(folder)) {
+            const TListing& parent = *listingOf(FolderOf(folder));
+            const std::string leaf = folder.substr(FolderOf(folder).empty() ? 0 : FolderOf(folder).size() + 1);
+            auto entry = parent.find(Folded(leaf));
+            if (entry != parent.end() && (entry->second.attributes & FILE_ATTRIBUTE_DIRECTORY)) break;
+            missing.push_back(folder);
+        }
+        for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+            if (made.insert(Folded(*it)).second) plan.folders.push_back(Full(plan.target, *it));
+        }
     }
 
     if (plan.language == 1) {
@@ -463,7 +487,7 @@ bool RestoreLocale(const TUndoRecord& record, HKEY userRoot, const std::string& 
 // stands beside it is renamed back, and whatever stands under a name that had none goes. True
 // when all is back.
 bool PutBack(const TUndoRecord& record, HKEY userRoot, const std::string& localesKey,
-             const std::vector<bool>* movedAside, const std::vector<bool>* ours) {
+             const std::vector<bool>* movedAside, const std::vector<bool>* ours, const std::vector<bool>* deleteLeft) {
     bool complete = true;
     TLinkGuard links(record.target);
     for (size_t i = record.touched.size(); i-- > 0;) {
@@ -477,7 +501,7 @@ bool PutBack(const TUndoRecord& record, HKEY userRoot, const std::string& locale
         // some other name).
         if (path.size() >= MAX_PATH) continue;
         const std::string aside = path + kUndoSuffix;
-        complete &= DeleteIfThere(path + kDeleteSuffix);
+        if (!deleteLeft || (*deleteLeft)[i]) complete &= DeleteIfThere(path + kDeleteSuffix);
         if (!name.existed) {
             // A file that appeared under the name meanwhile is not the installation's.
             if (!ours || (*ours)[i]) complete &= DeleteIfThere(path);
@@ -518,8 +542,14 @@ void ClearAfterSuccess(const TUndoRecord& record) {
 class TRun {
 public:
     TRun(const TInstallPlan& plan, const TInstallCallbacks& callbacks)
-        : plan_(plan), callbacks_(callbacks), aside_(plan.touched.size()), ours_(plan.touched.size()) {
+        : plan_(plan),
+          callbacks_(callbacks),
+          aside_(plan.touched.size()),
+          ours_(plan.touched.size()),
+          deleteLeft_(plan.touched.size()) {
         for (size_t i = 0; i < plan.touched.size(); ++i) index_[Folded(plan.touched[i].relative)] = i;
+        renamedOnto_.resize(plan.touched.size());
+        for (const auto& rename : plan.renames) renamedOnto_[Index(rename.second)] = true;
         record_.target = plan.target;
         record_.touched = plan.touched;
         record_.writesLocale = plan.writesLocale;
@@ -581,7 +611,7 @@ public:
             const TTouchedName& from = plan_.touched[Index(it->first)];
             MoveFileA(Path(it->second).c_str(), Path(from.onDisk.empty() ? from.relative : from.onDisk).c_str());
         }
-        PutBack(record_, plan_.userRoot, plan_.localesKey, &aside_, &ours_);
+        PutBack(record_, plan_.userRoot, plan_.localesKey, &aside_, &ours_, &deleteLeft_);
     }
 
     void Stop() {
@@ -626,8 +656,8 @@ private:
         }
     }
 
-    // Written whole and flushed before the first change it covers: a run killed after it leaves a
-    // journal that names every change that may have happened.
+    // Written whole before the first change it covers: a run killed after it leaves a journal that
+    // names every change that may have happened.
     void WriteJournal() {
         const std::string text = JournalText(record_);
         ScopedHandle journal(CreateFileA(Path(kJournalName).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
@@ -635,16 +665,30 @@ private:
         DWORD written = 0;
         if (!journal.Valid() ||
             !WriteFile(journal.Get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
-            written != text.size() || !FlushFileBuffers(journal.Get()) || !journal.Close()) {
+            written != text.size() || (MovesWhatStood() && !FlushFileBuffers(journal.Get())) || !journal.Close()) {
             throw TStop{TInstallOutcome::kCopyFailed};
         }
+    }
+
+    // The journal goes to the disk before the first change (one flush, a few milliseconds) where
+    // the installation changes what stood before: an earlier file, or a locale value. A power cut
+    // then leaves a journal that names every change. A first installation into a folder that
+    // holds none of its names has nothing to lose: after a power cut without the journal, its
+    // files are replaced whole by the next run, as an earlier installation's would be.
+    bool MovesWhatStood() const {
+        if (plan_.localeExisted) return true;
+        for (const TTouchedName& name : plan_.touched) {
+            if (name.existed) return true;
+        }
+        return false;
     }
 
     // The earlier file under relative's name goes beside it, where it stays until the end.
     bool MoveAside(size_t i) {
         const TTouchedName& name = plan_.touched[i];
         if (!name.existed || aside_[i]) return true;
-        if (name.folder) return false;
+        // A read-only file could be renamed, but Windows refuses to delete it, as the end would.
+        if (name.folder || (name.attributes & FILE_ATTRIBUTE_READONLY)) return false;
         const std::string path = Path(name.relative);
         if (!MoveFileA(path.c_str(), (path + kUndoSuffix).c_str())) return false;
         aside_[i] = true;
@@ -687,13 +731,21 @@ private:
     void Delete(const std::string& relative, TInstallOutcome failure) {
         const size_t i = Index(relative);
         const std::string path = Path(relative);
-        if (ours_[i]) {
+        if (ours_[i] && !renamedOnto_[i]) {
+            // No rule renames onto this name: deleted where it stands.
+            if (DeleteFileA(path.c_str())) {
+                ours_[i] = false;
+                return;
+            }
+        } else if (ours_[i]) {
             const std::string away = path + kDeleteSuffix;
             if (MoveFileA(path.c_str(), away.c_str())) {
-                DeleteFileA(away.c_str());
-            } else {
-                DeleteFileA(path.c_str());
+                // The name is free; the file goes, at once or once a scanner lets go.
+                if (!DeleteFileA(away.c_str())) deleteLeft_[i] = true;
+                ours_[i] = false;
+                return;
             }
+            DeleteFileA(path.c_str());
         } else if (!MoveAside(i)) {
             throw TStop{failure};
         }
@@ -721,18 +773,42 @@ private:
 
     // From here on the installation stands: a run killed now is finished by the next, not undone.
     void Commit() {
-        MoveFileExW(Widen(Path(kJournalName)).c_str(), Widen(Path(kCommittedName)).c_str(),
-                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+        const bool leftAside = std::find(aside_.begin(), aside_.end(), true) != aside_.end() ||
+                               std::find(deleteLeft_.begin(), deleteLeft_.end(), true) != deleteLeft_.end();
+        if (!leftAside) {
+            // Nothing of the folder as it stood is kept: the journal's going is the end.
+            DeleteFileA(Path(kJournalName).c_str());
+            undone_ = true;
+            return;
+        }
+        if (!MoveFileExW(Widen(Path(kJournalName)).c_str(), Widen(Path(kCommittedName)).c_str(),
+                         MOVEFILE_REPLACE_EXISTING)) {
+            // A journal left as it is would have the next run undo this installation.
+            DeleteFileA(Path(kJournalName).c_str());
+        }
         undone_ = true;  // nothing to undo any more
-        ClearAfterSuccess(record_);
+        // Only what this run put aside: asking for a name that is not there costs a read of the
+        // whole folder under Wine.
+        bool cleared = true;
+        for (size_t i = 0; i < plan_.touched.size(); ++i) {
+            const std::string path = Path(plan_.touched[i].relative);
+            if (aside_[i] && !DeleteFileA((path + kUndoSuffix).c_str())) {
+                cleared &= DeleteIfThere(path + kUndoSuffix);  // read-only, say
+            }
+            if (deleteLeft_[i]) cleared &= DeleteIfThere(path + kDeleteSuffix);
+        }
+        if (!cleared) return;  // the journal stays: the next run into the folder clears the rest
+        DeleteFileA(Path(kCommittedName).c_str());
     }
 
     const TInstallPlan& plan_;
     const TInstallCallbacks& callbacks_;
     TUndoRecord record_;
     std::map<std::string, size_t> index_;
-    std::vector<bool> aside_;  // the earlier file stands beside its name
-    std::vector<bool> ours_;   // a file of this installation stands under the name
+    std::vector<bool> aside_;        // the earlier file stands beside its name
+    std::vector<bool> ours_;         // a file of this installation stands under the name
+    std::vector<bool> deleteLeft_;   // a file a rule deleted may still stand as NAME.t42del
+    std::vector<bool> renamedOnto_;  // a rule renames a file onto the name
     std::vector<std::pair<std::string, std::string>> renamedEarlier_;
     ScopedHandle file_;  // the file being written
     bool stopped_ = false;
@@ -774,5 +850,5 @@ bool RecoverInterruptedInstallation(const std::string& target, HKEY userRoot, co
     }
     const std::string journal = Full(folder, kJournalName);
     if (!ReadJournal(journal, folder, record)) return !Exists(journal);
-    return PutBack(record, userRoot, localesKey, nullptr, nullptr);
+    return PutBack(record, userRoot, localesKey, nullptr, nullptr, nullptr);
 }

@@ -92,12 +92,12 @@ std::wstring ReadRegString(HKEY key, const wchar_t* name) {
     return std::wstring(data.data());  // up to the first zero
 }
 
-std::string GetProgramFilesDir() {
+std::wstring GetProgramFilesDir() {
     ScopedRegKey key;
     // Plain read access, no view flag: a 32-bit program reads the 32-bit view, which names the
     // Program Files folder for 32-bit programs.
     (void)key.Open(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", KEY_READ);
-    return ReadRegString(key.Get(), "ProgramFilesDir");
+    return ReadRegString(key.Get(), L"ProgramFilesDir");
 }
 
 WORD GetSystemLanguage() { return LANGIDFROMLCID(GetSystemDefaultLCID()); }

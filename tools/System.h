@@ -26,9 +26,10 @@ std::wstring ModuleFileName(HMODULE module = nullptr, DWORD bufferSize = MAX_PAT
 // system's parsing. A path in that form already, or a relative one, stays as it is.
 std::wstring ExtendedLengthPath(const std::wstring& path);
 
-// The Program Files folder for this program's bitness, or "" when the value is missing.
+// The Program Files folder for this program's bitness, or "" when the value is missing. Read
+// wide: a folder that the system code page cannot hold exactly is not best-fit mapped here.
 // Throws SetupError "Invalid data type for 'ProgramFilesDir'" for a value that is not a string.
-std::string GetProgramFilesDir();
+std::wstring GetProgramFilesDir();
 
 // The language identifier of the system default locale (1045 on a Polish system).
 WORD GetSystemLanguage();

@@ -5,21 +5,60 @@
 
 TApplication Application;
 
-void TApplication::Run(TForm& mainForm, const std::function<void()>& afterFirstPaint) {
-    // Posted before the window shows: no message that another program posts once it sees the
-    // window can come before it, and every message loop takes it before any input. The main
-    // window's procedure runs it, whichever loop (an error box's too) takes it.
-    afterFirstPaint_ = afterFirstPaint;
-    if (afterFirstPaint_) PostMessageW(mainForm.Handle(), kAfterFirstPaint, 0, 0);
+namespace {
+
+// Takes a key or mouse message that waits; sent messages are answered meanwhile. Where none
+// waits, what the windows changed since their last paint (the focus, the default button) is
+// painted, as the loop would. Posted messages are not looked at: they wait for the work. A
+// program that looks and finds nothing counts as waiting for input (WaitForInputIdle); Wine
+// counts only a look at the thread's own messages (window -1), which this program never posts,
+// so that look comes too.
+bool TakeInput(MSG& message) {
+    if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE | PM_QS_INPUT | PM_QS_SENDMESSAGE)) return true;
+    // Bounded: a window that leaves itself invalid would be given WM_PAINT again and again.
+    for (int paints = 0; paints < 64 && PeekMessageW(&message, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE | PM_QS_PAINT);
+         ++paints) {
+        DispatchMessageW(&message);
+    }
+    PeekMessageW(&message, reinterpret_cast<HWND>(-1), 0, 0, PM_NOREMOVE);
+    return false;
+}
+
+}  // namespace
+
+void TApplication::Run(TForm& mainForm, std::vector<std::function<void()>> afterFirstPaint) {
+    afterFirstPaint_ = std::move(afterFirstPaint);
+    nextPiece_ = 0;
+    terminated_ = false;
     mainForm.Show();
     if (StepHook) StepHook("shown");
     // The first paint, now: the window and every control in it, before the loop takes anything.
     RedrawWindow(mainForm.Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
     MSG message;
-    while (!terminated_ && GetMessageW(&message, nullptr, 0, 0) > 0) {
+    while (!terminated_) {
+        if (nextPiece_ < afterFirstPaint_.size()) {
+            if (TakeInput(message)) {
+                ProcessMessage(message);
+                continue;
+            }
+            if (RunAfterFirstPaintPiece()) continue;
+        }
+        if (GetMessageW(&message, nullptr, 0, 0) <= 0) break;
         ProcessMessage(message);
     }
     terminated_ = true;
+}
+
+bool TApplication::RunAfterFirstPaintPiece() {
+    if (nextPiece_ >= afterFirstPaint_.size() || terminated_) return false;
+    std::function<void()> piece = std::move(afterFirstPaint_[nextPiece_++]);
+    Guard(piece);
+    return true;
+}
+
+void TApplication::FinishAfterFirstPaint() {
+    while (RunAfterFirstPaintPiece()) {
+    }
 }
 
 void TApplication::ModalLoop(TForm& form) {
@@ -48,13 +87,6 @@ void TApplication::AnswerSentMessages(const char* step) {
     MSG message;
     PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
     answering_ = false;
-}
-
-void TApplication::RunAfterFirstPaint() {
-    if (!afterFirstPaint_) return;
-    std::function<void()> action = std::move(afterFirstPaint_);
-    afterFirstPaint_ = nullptr;
-    Guard(action);
 }
 
 void TApplication::Terminate() {

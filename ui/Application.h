@@ -6,6 +6,7 @@
 #include <exception>
 #include <functional>
 #include <string>
+#include <vector>
 
 class TForm;
 
@@ -14,16 +15,16 @@ public:
     // The title of error boxes: the executable's name without its extension.
     std::wstring Title;
 
-    // Shows mainForm and runs the message loop until it closes. afterFirstPaint, when given, runs
-    // once mainForm has been painted and before any input or other posted message is handled:
-    // the user sees the window without waiting for what is made there.
-    void Run(TForm& mainForm, const std::function<void()>& afterFirstPaint = {});
+    // Shows mainForm and runs the message loop until it closes. afterFirstPaint, when given, is
+    // work to do once mainForm has been painted, one piece at a time in the order given, each
+    // while no input waits: the user sees the window, and it takes a click or a key, without
+    // waiting for all of it. Messages posted to the program (by another program too) are taken
+    // only once it is all done, unless input came in between.
+    void Run(TForm& mainForm, std::vector<std::function<void()>> afterFirstPaint = {});
+    // Runs the pieces of afterFirstPaint not run yet, now: for what needs their result.
+    void FinishAfterFirstPaint();
     // Runs a nested loop until form has a modal result or the program is ending.
     void ModalLoop(TForm& form);
-    // The message that brings the main window's procedure to RunAfterFirstPaint.
-    static const UINT kAfterFirstPaint = WM_APP + 0x42;
-    // Runs what Run was given to run after the first paint, once.
-    void RunAfterFirstPaint();
     // Ends the message loop: the main window was closed.
     void Terminate();
     bool Terminated() const { return terminated_; }
@@ -64,7 +65,9 @@ public:
 
 private:
     bool ProcessMessage(MSG& message);
-    std::function<void()> afterFirstPaint_;
+    bool RunAfterFirstPaintPiece();
+    std::vector<std::function<void()>> afterFirstPaint_;
+    size_t nextPiece_ = 0;
     void ShowUnknownException();
     bool terminated_ = false;
     bool answering_ = false;

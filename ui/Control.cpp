@@ -1,5 +1,6 @@
 #include "ui/Control.h"
 
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -10,7 +11,15 @@
 
 namespace {
 
-const wchar_t kObjectProperty[] = L"TControl";
+// The object behind each window of this layer, found on every message the window gets. A window
+// property would do the same, but each GetPropW is a round trip to Wine's server (about 19 µs
+// against a fraction of one for memory of our own), and the start-up alone asks some 140 times.
+// Only the GUI thread creates and looks up windows. Never destroyed: a control that outlives
+// main (a static one) still finds it.
+std::map<HWND, TControl*>& Objects() {
+    static auto* objects = new std::map<HWND, TControl*>;
+    return *objects;
+}
 
 HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
 
@@ -41,7 +50,7 @@ std::optional<std::string> NarrowExact(const std::wstring& text) {
 
 TControl::~TControl() {
     if (handle_) {
-        RemovePropW(handle_, kObjectProperty);
+        Objects().erase(handle_);
         if (original_) SetWindowLongPtrW(handle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(original_));
         DestroyWindow(handle_);
     }
@@ -50,7 +59,9 @@ TControl::~TControl() {
 }
 
 TControl* TControl::FromHandle(HWND handle) {
-    return handle ? static_cast<TControl*>(GetPropW(handle, kObjectProperty)) : nullptr;
+    if (!handle) return nullptr;
+    auto found = Objects().find(handle);
+    return found == Objects().end() ? nullptr : found->second;
 }
 
 void TControl::Attach(HWND handle, TForm* form, int id, TBounds design) {
@@ -58,7 +69,7 @@ void TControl::Attach(HWND handle, TForm* form, int id, TBounds design) {
     form_ = form;
     id_ = id;
     design_ = design;
-    SetPropW(handle_, kObjectProperty, this);
+    Objects()[handle_] = this;
 }
 
 void TControl::CreateStandard(TControl& parent, const wchar_t* className, DWORD style, DWORD exStyle, int id,
@@ -162,7 +173,7 @@ LRESULT TControl::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
             break;
         case WM_NCDESTROY: {
             LRESULT result = DefaultProc(message, wParam, lParam);
-            RemovePropW(handle_, kObjectProperty);
+            Objects().erase(handle_);
             handle_ = nullptr;
             return result;
         }
@@ -230,9 +241,11 @@ void TControl::SetVisible(bool visible) {
 
 void TControl::SetFocus() { ::SetFocus(handle_); }
 
+// Only a change is written: each write of the style sends the window two notifications.
 void TControl::SetTabStop(bool tabStop) {
     LONG_PTR style = GetWindowLongPtrW(handle_, GWL_STYLE);
     LONG_PTR flag = WS_TABSTOP;
+    if (((style & flag) != 0) == tabStop) return;
     SetWindowLongPtrW(handle_, GWL_STYLE, tabStop ? (style | flag) : (style & ~flag));
 }
 

@@ -208,9 +208,6 @@ bool TForm::DialogKey(WPARAM key) {
 
 LRESULT TForm::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        case TApplication::kAfterFirstPaint:
-            Application.RunAfterFirstPaint();
-            return 0;
         case WM_QUERYENDSESSION:
             if (held_) return FALSE;
             break;

@@ -47,16 +47,16 @@ def make_ca(folder, name):
     return key, pem
 
 
-def make_pfx(folder, ca_key, ca_pem, password):
-    """A code-signing certificate issued by the CA, with its key, in a PKCS#12 file."""
-    key, csr, pem = (os.path.join(folder, f"signer.{ext}") for ext in ("key", "csr", "pem"))
+def make_pfx(folder, ca_key, ca_pem, password, name="signer"):
+    """A code-signing certificate issued by the CA, with its key, in a PKCS#12 file (NAME.pfx)."""
+    key, csr, pem = (os.path.join(folder, f"{name}.{ext}") for ext in ("key", "csr", "pem"))
     extensions = os.path.join(folder, "signer.ext")
     with open(extensions, "w") as f:
         f.write("basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=codeSigning\n")
     openssl("req", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", csr, "-subj", "/CN=T42 throwaway signer")
     openssl("x509", "-req", "-in", csr, "-CA", ca_pem, "-CAkey", ca_key, "-CAcreateserial", "-out", pem,
             "-days", "2", "-extfile", extensions)
-    pfx = os.path.join(folder, "signer.pfx")
+    pfx = os.path.join(folder, f"{name}.pfx")
     # The password reaches openssl through its environment, never its command line.
     openssl("pkcs12", "-export", "-inkey", key, "-in", pem, "-certfile", ca_pem, "-out", pfx,
             "-passout", "env:T42_TEST_PFX_PASSWORD", env=dict(os.environ, T42_TEST_PFX_PASSWORD=password))
@@ -129,6 +129,15 @@ class Signing(unittest.TestCase):
         cls.timestamped = build_setup(cls.password)
         configure()
         build_setup(cls.password)  # the tree is left as configured first, and signed
+        # A renewal: a new certificate and key of the same subject at the same path. The next
+        # build, without a configure, signs with it.
+        renewed = make_pfx(WORK, ca_key, cls.ca, cls.password, name="renewed")
+        with open(renewed, "rb") as f, open(pfx, "wb") as g:
+            g.write(f.read())
+        env = dict(os.environ, T42_SIGN_PASSWORD=cls.password)
+        cls.after_renewal = run(["cmake", "--build", build, "--target", "_setup", "-j2"], env=env, log=cls.logs[1])
+        cls.renewed_pem = os.path.join(WORK, "renewed.pem")
+        cls.first_pem = os.path.join(WORK, "signer.pem")
 
     def test_verifies_against_its_ca_with_a_sha256_digest(self):
         done = osslsigncode_verify(os.path.join(WORK, "_setup_signed.exe"), self.ca)
@@ -187,13 +196,32 @@ class Signing(unittest.TestCase):
         self.assertNotEqual(code, 0, "no timestamp server answers there")
         self.assertIsNone(data, "an unsigned _setup.exe was left behind")
         with open(self.record) as f:
-            calls = [line for line in f if line.startswith("argv: sign")]
-        self.assertEqual(len(calls), 4, "four signing runs with the password, none without")
-        self.assertIn(f"-ts {UNREACHABLE_TSA}", calls[2])
-        self.assertNotIn("-time", calls[2])
-        for call in calls[:2] + calls[3:]:
+            calls = [line for line in f if line.startswith("argv: ")]
+        signing = [call for call in calls if call.startswith("argv: sign")]
+        self.assertEqual(len(signing), 5, "five signing runs with the password, none without")
+        # With a server, the file is signed, then the server is asked for the timestamp.
+        self.assertNotIn("-time", signing[2])
+        self.assertIn(f"argv: add -ts {UNREACHABLE_TSA} ", calls[calls.index(signing[2]) + 1])
+        self.assertEqual(len([call for call in calls if call.startswith("argv: add")]), 1)
+        for call in signing[:2] + signing[3:]:
             self.assertRegex(call, r"-time \d+ ")
             self.assertRegex(call, r"-pkcs12 \S+signer\.pfx -readpass /dev/fd/3 -h sha256 ")
+
+    def test_a_renewed_certificate_at_the_same_path_signs_again(self):
+        self.assertEqual(self.after_renewal.returncode, 0, self.after_renewal.stdout[-3000:])
+        signature = os.path.join(WORK, "renewed-signature.der")
+        done = run(["osslsigncode", "extract-signature", "-in", self.exe, "-out", signature])
+        self.assertEqual(done.returncode, 0, done.stdout)
+        certificates = run(["openssl", "pkcs7", "-inform", "DER", "-in", signature, "-print_certs"]).stdout
+
+        def body(pem):
+            with open(pem) as f:
+                return "".join(f.read().split("-----")[2].split())
+
+        held = "".join(certificates.split())
+        self.assertIn(body(self.renewed_pem), held, "signed with the renewed certificate")
+        self.assertNotIn(body(self.first_pem), held, "no longer with the first")
+        self.assertEqual(osslsigncode_verify(self.exe, self.ca).returncode, 0)
 
     def test_the_password_is_in_no_log_cache_file_or_command_line(self):
         secret = self.password.encode()

@@ -2,6 +2,7 @@
 """The resource build refuses every payload that would fail at the customer's, naming the
 offending line, and turns a good payload into a resource script; one bad payload is also run
 through a real CMake configure, to show that the build itself stops."""
+import json
 import os
 import re
 import struct
@@ -22,6 +23,24 @@ PROGRAM_OPTIONS = [option for rc in PROGRAM_RC for option in ("--program-rc", rc
 # The payloads here are a file or two: the cases of the files the setup program needs are in
 # ProgramFiles, and every other case leaves that rule out.
 ANY_FILES = "--no-program-files"
+
+
+def long_line(length, folder=None):
+    """A manifest line of length characters, in folders of at most 100 characters each (a Linux
+    name holds 255); folder: the length of its folder part, the name taking the rest."""
+    if folder is None:
+        folder = length - 2
+    parts, left = [], folder
+    while left > 0:
+        part = min(100, left)
+        if left - part == 1:  # no part of one character would be left for the separator
+            part -= 1
+        parts.append("d" * part)
+        left -= part + 1
+    name = "f" * (length - len("\\".join(parts)) - 1)
+    line = "\\".join(parts + [name])
+    assert len(line) == length and len(line.rpartition("\\")[0]) == folder, (length, folder, line)
+    return line
 
 
 def make_payload(folder, manifest, files=("a.txt", "b.txt")):
@@ -102,6 +121,65 @@ class Refusals(unittest.TestCase):
         ("a .. component, shown as written", b"a.txt\r\nsub\\..\\b c.txt\r\n1.0\r\n", ("a.txt",),
          ["line 2 ('sub\\..\\b c.txt')", "'..'"]),
         ("a tab", b"a.txt\r\nb\tc.txt\r\n1.0\r\n", ("a.txt",), ["line 2 ('b<09>c.txt')", "'<09>'"]),
+        # Device names: Windows opens the device in any folder, with any extension, in any case
+        # ("Setup failed." at CON, "installed successfully" and no file at nul.txt).
+        ("a device name", b"a.txt\r\nCON\r\n1.0\r\n", ("a.txt", "CON"), ["line 2 ('CON')", "device name CON"]),
+        ("a device name with an extension in a folder", b"a.txt\r\ndane\\aux.prd\r\n1.0\r\n",
+         ("a.txt", "dane\\aux.prd"), ["line 2 ('dane\\aux.prd')", "'aux.prd'", "device name AUX"]),
+        ("nul.txt", b"nul.txt\r\n1.0\r\n", ("nul.txt",), ["line 1", "device name NUL"]),
+        ("PRN", b"Prn.log\r\n1.0\r\n", ("Prn.log",), ["line 1", "device name PRN"]),
+        ("a device name as a folder", b"a.txt\r\nLpt1\\x.txt\r\n1.0\r\n", ("a.txt", "Lpt1\\x.txt"),
+         ["line 2", "'Lpt1'", "device name LPT1"]),
+        ("COM9 with spaces before its extension", b"COM9 .log\r\n1.0\r\n", ("COM9 .log",),
+         ["line 1", "device name COM9"]),
+        ("COM0", b"com0\r\n1.0\r\n", ("com0",), ["device name COM0"]),
+        ("LPT9", b"dane\\lpt9.txt\r\n1.0\r\n", ("dane\\lpt9.txt",), ["device name LPT9"]),
+        # Windows drops the spaces and dots at the end of every part of a path.
+        ("a folder part ending in a space", b"a.txt\r\nsp \\y.dat\r\n1.0\r\n", ("a.txt", "sp \\y.dat"),
+         ["line 2 ('sp \\y.dat')", "'sp '", "ends in a space"]),
+        ("a name ending in a dot", b"a.txt.\r\n1.0\r\n", ("a.txt.",), ["line 1", "'a.txt.'", "ends in a dot"]),
+        ("a folder part ending in a dot", b"dane.\\x.txt\r\n1.0\r\n", ("dane.\\x.txt",),
+         ["line 1", "'dane.'", "ends in a dot"]),
+        # One name is a file or a folder, in any letter case.
+        ("a file of a folder's name in another case", b"dane\\x.txt\r\nDANE\r\n1.0\r\n", ("dane\\x.txt", "DANE"),
+         ["line 2 ('DANE')", "line 1 ('dane\\x.txt')", "folder 'dane'", "any letter case"]),
+        ("a file of a folder's name before it", b"a\\b\r\nA\\B\\c.txt\r\n1.0\r\n", ("a\\b", "A\\B\\c.txt"),
+         ["line 1 ('a\\b')", "line 2 ('A\\B\\c.txt')", "folder 'A\\B'"]),
+        # The linker's limit on a resource name.
+        ("a line longer than a resource name can be", f"{long_line(257, folder=100)}\r\n1.0\r\n".encode(),
+         (long_line(257, folder=100),),
+         ["line 1", "257 characters", "longer than the 256", "resource"]),
+        # A line that leaves too little room for the default target: with "C:\\Program Files
+        # (x86)\\Vemar\\Tekon42" (36 characters), a line of 225 failed at install.
+        ("a line too long for the default target", f"a.txt\r\n{long_line(215, folder=100)}\r\n1.0\r\n".encode(),
+         ("a.txt", long_line(215, folder=100)),
+         ["line 2", "215 characters", "at most 35 characters", "the default one has 36",
+          "C:\\Program Files (x86)\\Vemar\\Tekon42", "259", "'.t42undo'",
+          "This payload allows a target of at most 35 characters", "shorten the line by at least 1"]),
+        ("a line of 256 characters", f"{long_line(256, folder=100)}\r\n1.0\r\n".encode(), (long_line(256, folder=100),),
+         ["line 1", "256 characters", "at most -6 characters"]),
+        ("a folder too long for the default target", f"{long_line(213, folder=211)}\r\n1.0\r\n".encode(),
+         (long_line(213, folder=211),), ["line 1", "at most 35 characters", "a folder of at most 247"]),
+        # Faults of the files themselves and of the version line.
+        ("a folder listed as a file", b"a.txt\r\ndane\r\n1.0\r\n", ("a.txt", "dane\\x.txt"),
+         ["line 2 ('dane')", "is a folder", "not a file"]),
+        ("a tab in the version line", b"a.txt\r\n1.0\tbeta\r\n", ("a.txt",),
+         ["line 2 ('1.0<09>beta')", "control character 0x09", "version"]),
+        ("DEL in the version line", b"a.txt\r\n1.0\x7f\r\n", ("a.txt",), ["line 2", "control character 0x7F"]),
+        ("UTF-16 without a mark", "a.txt\r\n1.0\r\n".encode("utf-16-le"), ("a.txt",),
+         ["UTF-16", "little-endian", "without a byte-order mark"]),
+        ("UTF-16 big-endian without a mark", "a.txt\r\n1.0\r\n".encode("utf-16-be"), ("a.txt",),
+         ["UTF-16", "big-endian", "without a byte-order mark"]),
+    ]
+
+    # Lines at the edge of each rule, and names that only look like a refused one.
+    ACCEPTED = [
+        ("names that are no device names", ["console.txt", "com10.txt", "nullify.dat", "aux_data\\x.txt", "lpt.txt",
+                                            "CONx", "dane\\prn1.txt", "con-1.txt"]),
+        ("dots and spaces inside the parts", ["a. b.txt", "dane\\.hidden", "x .y\\z"]),
+        ("a folder and a file of the same name in two folders", ["dane\\x.txt", "x\\dane"]),
+        ("a line as long as the default target allows", [long_line(214, folder=100)]),
+        ("a folder as long as the default target allows", [long_line(212, folder=210)]),
     ]
 
     def test_each_bad_payload_stops_the_build_naming_the_line(self):
@@ -111,6 +189,49 @@ class Refusals(unittest.TestCase):
                 self.assertNotEqual(code, 0, "refused")
                 for word in words:
                     self.assertIn(word, message)
+
+    def test_lines_at_the_edge_of_each_rule_build(self):
+        for what, lines in self.ACCEPTED:
+            with self.subTest(what):
+                code, message, _ = run_generator(manifest_of(lines), lines)
+                self.assertEqual(code, 0, message)
+
+    def test_an_unreadable_file_is_refused_naming_its_line(self):
+        with tempfile.TemporaryDirectory() as payload, tempfile.TemporaryDirectory() as out:
+            make_payload(payload, b"a.txt\r\ndane\\b.txt\r\n1.0\r\n", ("a.txt", "dane\\b.txt"))
+            os.chmod(os.path.join(payload, "dane", "b.txt"), 0)
+            command = [sys.executable, GENERATOR, ANY_FILES, payload, out]
+            if os.geteuid() == 0:
+                # Root reads any file: the generator runs in a user namespace of its own, as an
+                # unmapped user without root's rights over this machine's files.
+                for folder in (payload, os.path.join(payload, "dane"), out):
+                    os.chmod(folder, 0o777)
+                command = ["unshare", "--user", *command]
+            done = subprocess.run(command, capture_output=True, text=True)
+            self.assertNotEqual(done.returncode, 0)
+            self.assertIn("line 2 ('dane\\b.txt'): cannot be read", done.stderr)
+            self.assertIn("Permission denied", done.stderr)
+            self.assertNotIn("Traceback", done.stderr)
+
+    def test_the_limits_are_the_program_s(self):
+        # The default target and the temporary name as the program's sources spell them: a change
+        # there without one here would let a payload through that fails at install.
+        sys.path.insert(0, os.path.dirname(GENERATOR))
+        import payload_rc
+        with open(os.path.join(SOURCE, "forms", "Unit2.cpp")) as f:
+            default = re.search(r'GetProgramFilesDir\(\) \+ L?"((?:[^"\\]|\\.)*)"', f.read())
+        self.assertIsNotNone(default, "the default target in forms/Unit2.cpp")
+        suffix = default.group(1).replace("\\\\", "\\")
+        self.assertEqual(payload_rc.DEFAULT_TARGET, "C:\\Program Files (x86)" + suffix)
+        sources = ""
+        for name in sorted(os.listdir(os.path.join(SOURCE, "tools"))):
+            if name.endswith(".cpp"):
+                with open(os.path.join(SOURCE, "tools", name)) as f:
+                    sources += f.read()
+        self.assertEqual(re.findall(r'kUndoSuffix\[\] = "([^"]*)"', sources), [payload_rc.PART_SUFFIX])
+        self.assertEqual(payload_rc.MAX_PATH_CHARS, 260 - 1, "MAX_PATH less its terminating NUL")
+        self.assertEqual(payload_rc.longest_target(["dane\\KP3 - kody monitorowania.prd", "a.txt"]),
+                         (259 - 1 - 33 - len(".t42undo"), "dane\\KP3 - kody monitorowania.prd"))
 
     def test_messages_show_backslashes_once(self):
         code, message, _ = run_generator(b"a.txt\r\nsub\\..\\b c.txt\r\n1.0\r\n", ("a.txt",))
@@ -284,12 +405,14 @@ class ProgramFiles(unittest.TestCase):
 
 class CMakeReading(unittest.TestCase):
     """cmake/Payload.cmake with a payload whose names CMake's lists would split (';') or join
-    ('['): configure, build, and a changed file embedded again."""
+    ('['), in a folder whose path make and the shell would read ('$', '`', quotes): configure,
+    build, and a changed file embedded again by its content, whatever its date."""
 
-    def test_names_with_list_characters_build_and_are_followed(self):
+    def test_names_with_list_characters_build_and_are_followed_by_content(self):
         names = ["a;b.txt", "c[d.txt", "dane\\e].txt", "f g.txt"] + PROGRAM_FILES
         with tempfile.TemporaryDirectory() as work:
-            payload, project, build = (os.path.join(work, d) for d in ("payload", "project", "build"))
+            payload = os.path.join(work, "pay $(x) `y` \"q\" 'r';s")
+            project, build = (os.path.join(work, d) for d in ("project", "build"))
             os.makedirs(payload)
             make_payload(payload, manifest_of(names + ["file.lst"]), names)
             os.makedirs(project)
@@ -300,11 +423,11 @@ project(payload_only C RC)
 set(PYTHON3 "{sys.executable}")
 include(cmake/Payload.cmake)
 set(T42_PROGRAM_RC)
-t42_payload(embedded [[{payload}]])
+t42_payload(embedded "${{PAYLOAD}}")
 """)
             toolchain = os.path.join(SOURCE, "cmake", "toolchain-i686-mingw.cmake")
-            done = subprocess.run(["cmake", "-S", project, "-B", build, f"-DCMAKE_TOOLCHAIN_FILE={toolchain}"],
-                                  capture_output=True, text=True)
+            done = subprocess.run(["cmake", "-S", project, "-B", build, f"-DCMAKE_TOOLCHAIN_FILE={toolchain}",
+                                   f"-DPAYLOAD={payload}"], capture_output=True, text=True)
             self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
             table = os.path.join(build, "embedded", "checksums.bin")
 
@@ -315,14 +438,23 @@ t42_payload(embedded [[{payload}]])
                     return done.stdout, f.read()
 
             _, first = build_and_read()
+            output, again = build_and_read()
+            self.assertNotIn("Building RC object", output, "an unchanged payload compiles nothing")
+            self.assertEqual(again, first)
+            sys.path.insert(0, os.path.dirname(GENERATOR))
+            import payload_rc
             for number, name in enumerate(names[:3], start=1):
                 with self.subTest(name):
-                    with open(os.path.join(payload, *name.split("\\")), "ab") as f:
-                        f.write(b" changed")
+                    # A changed file of the same size with an old date, as an archive's files or
+                    # "cp -p" of one leave it: embedded again all the same.
+                    path = os.path.join(payload, *name.split("\\"))
+                    with open(path, "rb") as f:
+                        content = f.read()
+                    with open(path, "wb") as f:
+                        f.write(content[::-1] if content[::-1] != content else content.upper())
+                    os.utime(path, (978307200, 978307200))  # 2001
                     output, table_now = build_and_read()
-                    self.assertIn("Checksums of the payload embedded", output, "a change to the file is followed")
-                    sys.path.insert(0, os.path.dirname(GENERATOR))
-                    import payload_rc
+                    self.assertIn("Building RC object", output, "a change to the file is followed")
                     self.assertNotEqual(payload_rc.parse_checksum_table(table_now)[number],
                                         payload_rc.parse_checksum_table(first)[number])
                     first = table_now
@@ -339,7 +471,7 @@ class Checksums(unittest.TestCase):
         files = ("a.txt", "b.txt", "dane\\KP3 - c.txt")
         with tempfile.TemporaryDirectory() as payload, tempfile.TemporaryDirectory() as out:
             make_payload(payload, manifest, files)
-            for arguments in ([ANY_FILES, payload, out], ["--checksums", out]):
+            for arguments in ([ANY_FILES, payload, out], ["--embed", out]):
                 done = subprocess.run([sys.executable, GENERATOR, *arguments], capture_output=True, text=True)
                 self.assertEqual(done.returncode, 0, done.stderr)
             with open(os.path.join(out, "checksums.bin"), "rb") as f:
@@ -374,9 +506,8 @@ class Replacements(unittest.TestCase):
             with open(os.path.join(files, "a.txt"), "rb") as f:
                 self.assertEqual(f.read(), b"a.txt")
             self.assertEqual(sorted(os.listdir(files)), ["a.txt", "dane", "file.lst"])
-            with open(os.path.join(out, "payload_deps.txt")) as f:
-                deps = f.read().splitlines()
-            self.assertNotIn(built, deps, "a build product is no reason to configure again")
+            with open(os.path.join(out, "settings.json")) as f:
+                self.assertEqual(json.load(f)["replacements"], {"dane\\app.exe": built}, "kept for the build step")
             with open(os.path.join(out, "payload.rc"), encoding="cp1250") as f:
                 rc = f.read()
             self.assertIn('"DANE_APP_EXE" RCDATA', rc)

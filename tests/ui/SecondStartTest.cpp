@@ -1,6 +1,7 @@
 // A second start of the setup while one runs in the session (a user who double-clicked again
 // because the first start seemed slow): it shows no window of its own, writes nothing, ends
 // within seconds and brings the running setup's window to the front, which then installs as usual.
+// One running in another session is named in a box.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -127,10 +128,11 @@ INSTANTIATE_TEST_SUITE_P(Running, SecondStart, ::testing::ValuesIn(kSecondStartC
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A setup running in another session of the PC (another user through fast user switching or
-// Remote Desktop) holds the one-setup mutex in the namespace that all sessions share: a start
-// here shows no window, makes nothing and ends, as it does beside a setup of its own session.
-// The test holds the mutex itself, as that setup would; with it released the setup starts. A
-// mutex that this start may not open (one made with other rights) counts as a running setup too.
+// Remote Desktop) holds the one-setup mutex in the namespace that all sessions share, and none of
+// this session's: a start here shows a box that says so, in the system's language, makes no
+// window of its own and nothing else, and ends when the box is closed. The test holds the global
+// mutex itself, as that setup would; with it released the setup starts. A mutex that this start
+// may not open (one made with other rights) counts as a running setup too.
 struct OtherSessionCase {
     const char* name;
     const wchar_t* security;  // the mutex's descriptor, as SDDL; null for the default
@@ -163,17 +165,17 @@ TEST_P(OtherSessionSetup, KeepsThisOneFromStarting) {
     driver::WriteFile(dir / "t42.ini", "[T42setup]\r\npath=" + target + "\r\n");
     {
         driver::Process start(dir / "_setup.exe", dir.Path());
-        HWND window = nullptr;
-        // It looks for the running setup's window for 5 s before it ends.
-        const bool ended = driver::WaitFor(
-            [&] {
-                if (!window) window = driver::FindTopWindow(start, L"TForm2");
-                return !start.Running();
-            },
-            20000);
-        EXPECT_TRUE(ended) << "the setup still runs beside the other session's";
-        EXPECT_EQ(window, nullptr) << "the setup made its window";
-        if (ended) EXPECT_EQ(start.ExitCode(), 0u);
+        HWND box = driver::WaitDialog(start, L"#32770", L"Błąd");
+        ASSERT_NE(box, nullptr) << "no box says why the setup does not start";
+        const wchar_t* expected = driver::PolishLocale()
+                                      ? L"Instalator tego programu jest już uruchomiony przez innego użytkownika."
+                                      : L"The setup of this program is already running for another user.";
+        EXPECT_NE(driver::ControlByText(box, L"Static", expected), nullptr);
+        driver::Screenshot(box, driver::ArtifactsDir() + "\\other-session-" + driver::Env("T42_LANG") + ".png");
+        EXPECT_EQ(driver::FindTopWindow(start, L"TForm2"), nullptr) << "the setup made its window";
+        driver::Click(driver::Control(box, IDOK));
+        EXPECT_TRUE(start.WaitExit(10000)) << "the setup still runs beside the other session's";
+        EXPECT_EQ(start.ExitCode(), 0u);
         EXPECT_FALSE(driver::DirExists(target));
     }
     CloseHandle(held);

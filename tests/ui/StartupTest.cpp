@@ -1,7 +1,11 @@
 // Start-up of the real _setup.exe, copied beside different t42.ini files: the window caption and
 // the target folder as a user sees them.
 #include <gtest/gtest.h>
+#include <windows.h>
+// after windows.h
+#include <tlhelp32.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -200,6 +204,50 @@ TEST(Startup, NextPostedAsTheWindowShowsOpensTheLicence) {
     EXPECT_EQ(shown, AgreementText(language));
     driver::Click(driver::Control(licence, IDC_LIC_BITBTN2));  // Cancel
     EXPECT_TRUE(driver::WaitGone(licence));
+    PostMessageW(form, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(setup.WaitExit(10000));
+}
+
+// The names of the DLLs loaded in a process, in lower case.
+std::vector<std::wstring> LoadedDlls(const Process& process) {
+    std::vector<std::wstring> names;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE | TH32CS_SNAPMODULE32, process.Id());
+    if (snapshot == INVALID_HANDLE_VALUE) return names;
+    MODULEENTRY32W module{};
+    module.dwSize = sizeof(module);
+    for (BOOL more = Module32FirstW(snapshot, &module); more; more = Module32NextW(snapshot, &module)) {
+        std::wstring name = module.szModule;
+        std::transform(name.begin(), name.end(), name.begin(), [](wchar_t c) { return towlower(c); });
+        names.push_back(name);
+    }
+    CloseHandle(snapshot);
+    return names;
+}
+
+bool Loaded(const std::vector<std::wstring>& dlls, const wchar_t* name) {
+    return std::find(dlls.begin(), dlls.end(), name) != dlls.end();
+}
+
+// The shell is used only after the installation (the registry import, the links' folders): its
+// DLL is not loaded while the main window shows. (COM's ole32 is not imported either, which
+// static.imports checks, but Wine's own imm32 loads it with a program's first window.)
+TEST(Startup, LoadsTheShellOnlyAfterTheWindowShows) {
+    TempDir dir("lazy-dlls");
+    driver::CopyFileTo(driver::BuildDir() + "\\_setup_steps.exe", dir / "_setup.exe");
+    stephold::StepHold showing("shown", 1);
+    std::optional<Process> started;
+    {
+        stephold::HoldEnvironment holds({&showing});
+        started.emplace(dir / "_setup.exe", dir.Path());
+    }
+    Process& setup = *started;
+    ASSERT_TRUE(showing.WaitReached(setup)) << "the program did not come to the showing of its window";
+    std::vector<std::wstring> shown = LoadedDlls(setup);
+    ASSERT_TRUE(Loaded(shown, L"user32.dll")) << "the process's DLLs can be listed";
+    EXPECT_FALSE(Loaded(shown, L"shell32.dll")) << "shell32.dll is loaded before the main window shows";
+    showing.Release();
+    HWND form = driver::WaitWindow(setup, L"TForm2");
+    ASSERT_NE(form, nullptr);
     PostMessageW(form, WM_CLOSE, 0, 0);
     EXPECT_TRUE(setup.WaitExit(10000));
 }

@@ -3,6 +3,10 @@
 // field's text stays whole. Checked on the screen, at 96 and 144 DPI.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+// After windows.h, which it needs.
+#include <commctrl.h>
+
 #include <algorithm>
 #include <map>
 #include <optional>
@@ -14,6 +18,7 @@
 #include "ScreenPixels.h"
 #include "SetupRun.h"
 #include "forms/ControlIds.h"
+#include "ui/FolderDialog.h"
 
 namespace {
 
@@ -151,6 +156,82 @@ TEST(TargetFieldTooltip, GivesTheWholeFolder) {
     driver::Screenshot(GetDesktopWindow(),
                        driver::ArtifactsDir() + "\\target-field-tip-" + driver::Env("T42_PREFIX") + ".png");
     driver::MovePointer(0, 0);
+}
+
+// The text the field's tooltip holds for the field now, read through the tip's own message in
+// the setup's memory: what the tip shows when the pointer rests there; "" shows no tip.
+std::wstring TipText(const driver::Process& process, HWND tip, HWND field) {
+    const size_t kChars = 1024;  // what the tip copies at most
+    struct Remote {
+        TTTOOLINFOW tool;
+        wchar_t text[kChars];
+    };
+    void* remote = VirtualAllocEx(process.Handle(), nullptr, sizeof(Remote), MEM_COMMIT, PAGE_READWRITE);
+    if (!remote) return L"<no memory in the setup>";
+    Remote local{};
+    local.tool.cbSize = TTTOOLINFOW_V2_SIZE;
+    local.tool.uFlags = TTF_IDISHWND;
+    local.tool.hwnd = GetParent(field);
+    local.tool.uId = reinterpret_cast<UINT_PTR>(field);
+    local.tool.lpszText = static_cast<Remote*>(remote)->text;
+    std::wstring text = L"<unread>";
+    DWORD_PTR result = 0;
+    if (WriteProcessMemory(process.Handle(), remote, &local, sizeof(local), nullptr) &&
+        SendMessageTimeoutW(tip, TTM_GETTEXTW, kChars, reinterpret_cast<LPARAM>(remote), SMTO_ABORTIFHUNG, 5000,
+                            &result) &&
+        ReadProcessMemory(process.Handle(), remote, &local, sizeof(local), nullptr)) {
+        local.text[kChars - 1] = L'\0';
+        text = local.text;
+    }
+    VirtualFreeEx(process.Handle(), remote, 0, MEM_RELEASE);
+    return text;
+}
+
+// The tip follows the folder: a folder chosen in the folder dialog or set as the field's text is
+// the one the tip gives, and a folder that fits the field gives none.
+TEST(TargetFieldTooltip, FollowsTheFolder) {
+    SetupRun run("field-follow");
+    driver::TempDir chosenParent("field-follow-chosen");
+    const std::string chosen = chosenParent / "Oprogramowanie serwisowe central alarmowych Vemar Tekon42";
+    ASSERT_TRUE(CreateDirectoryA(chosen.c_str(), nullptr));
+    const std::string first = Cases()[1].folder;
+    ASSERT_TRUE(run.Start(Cases()[1].ini));
+    PerMonitorAware aware;
+    HWND field = run[IDC_EDIT1];
+    HWND tip = nullptr;
+    ASSERT_TRUE(driver::WaitFor([&] { return (tip = driver::FindTopWindow(run.Process(), L"tooltips_class32")); }));
+    ASSERT_TRUE(driver::WaitFor([&] { return TipText(run.Process(), tip, field) == driver::Widen(first); }))
+        << "the tip gives the first folder";
+
+    // A text set, as any program may set it.
+    const std::wstring set = L"D:\\Inny folder programu\\Oprogramowanie serwisowe central alarmowych\\Tekon42";
+    SendMessageW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(set.c_str()));
+    driver::Wait(run.Process());
+    EXPECT_EQ(TipText(run.Process(), tip, field), set);
+
+    // A folder chosen in the folder dialog; the tip that then shows over the field gives it.
+    driver::Click(run[IDC_BUTTON1]);
+    HWND dialog = driver::WaitDialog(run.Process(), L"#32770", L"Wybierz folder");
+    ASSERT_NE(dialog, nullptr);
+    SetWindowTextW(driver::Control(dialog, IDC_FD_NAME), driver::Widen(chosen).c_str());
+    driver::Click(driver::Control(dialog, IDOK));
+    ASSERT_TRUE(driver::WaitGone(dialog)) << "an existing folder: no question";
+    driver::Wait(run.Process());
+    ASSERT_EQ(driver::Narrow(driver::Text(field)), chosen);
+    EXPECT_EQ(TipText(run.Process(), tip, field), driver::Widen(chosen));
+    RECT rect{};
+    GetWindowRect(field, &rect);
+    ASSERT_TRUE(driver::MovePointer(rect.left + 2, rect.top - 20));
+    ASSERT_TRUE(driver::MovePointer((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2));
+    EXPECT_TRUE(driver::WaitFor([&] { return driver::Visible(tip) && driver::Text(tip) == driver::Widen(chosen); }))
+        << "the tip shows the chosen folder: " << driver::Narrow(driver::Text(tip));
+    driver::MovePointer(0, 0);
+
+    // A folder that fits the field gives no tip.
+    const std::wstring fits = L"C:\\T42";
+    SendMessageW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(fits.c_str()));
+    driver::Wait(run.Process());
+    EXPECT_EQ(TipText(run.Process(), tip, field), L"");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "Driver.h"
 #include "WidePaths.h"
@@ -42,15 +43,16 @@ std::string Utf16(const std::wstring& text, bool bigEndian) {
     return bytes;
 }
 
-// A path of MAX_PATH characters or more is read by the program itself, a shorter one by Windows'
-// private-profile functions: both the same way, for every rule of the file's format, and for
-// each kind of file that an earlier reader of ours read otherwise.
-TEST(ReadProfileString, ReadsALongPathByTheRulesOfAShortOne) {
+// One reader of the program's own for every path length, by the private-profile functions'
+// rules: each row reads the same from a short path and from one longer than MAX_PATH, and, but
+// for UTF-8 without its mark, as the system's reader (Wine's, here) reads the short one.
+TEST(ReadProfileString, ReadsEveryPathByTheRulesOfTheSystem) {
     struct Case {
         const char* what;
         std::string content;
         const wchar_t* key;
         std::wstring expected;
+        bool asTheSystem = true;  // the system's reader gives the same
     };
     using namespace std::string_literals;
     const std::string filler(64 << 20, 'x');
@@ -97,25 +99,60 @@ TEST(ReadProfileString, ReadsALongPathByTheRulesOfAShortOne) {
         {"control characters after the value", "[T42setup]\r\npath=a\x1c\x1f\r\n", L"path", L"a\x1c\x1f"},
         {"Unicode spaces after the value", "\xEF\xBB\xBF[T42setup]\r\npath=a\xE3\x80\x80\xE2\x80\x80\xC2\x85\r\n",
          L"path", L"a\u3000\u2000\u0085"},
+        {"UTF-8 without its mark", "[T42setup]\r\npath=C:\\\xC5\xBB\xC3\xB3\xC5\x82w\r\n", L"path",
+         L"C:\\\u017B\u00F3\u0142w", false},
+        {"... cut short: the system code page", "[T42setup]\r\npath=C:\\\xC5\xBB\xC5\r\n", L"path",
+         driver::Widen("C:\\\xC5\xBB\xC5")},
+        {"... with a surrogate: the system code page", "[T42setup]\r\npath=C:\\\xED\xA0\x80\r\n", L"path",
+         driver::Widen("C:\\\xED\xA0\x80")},
+        {"... in too many bytes: the system code page", "[T42setup]\r\npath=C:\\\xC0\xAF\r\n", L"path",
+         driver::Widen("C:\\\xC0\xAF")},
     };
     driver::TempDir dir("config-rules");
     const std::wstring shortFolder = widepaths::MakeFolders(driver::Widen(dir.Path()), L"\\s");
     const std::wstring longFolder = widepaths::MakeFolders(driver::Widen(dir.Path()), widepaths::LongRelativeFolder());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::wstring read[2];
-        for (int route = 0; route < 2; ++route) {
-            std::wstring ini = (route == 0 ? shortFolder : longFolder) + L"\\t42.ini";
-            EXPECT_EQ(ini.size() < MAX_PATH, route == 0);
+        for (const std::wstring& folder : {shortFolder, longFolder}) {
+            std::wstring ini = folder + L"\\t42.ini";
             widepaths::WriteWide(ini, c.content);
-            read[route] = ReadProfileString(ini, L"T42setup", c.key, 2047);
+            EXPECT_EQ(ReadProfileString(ini, L"T42setup", c.key, 2047), c.expected)
+                << (ini.size() < MAX_PATH ? "short" : "long");
+            if (ini.size() >= MAX_PATH || !c.asTheSystem) continue;
+            std::vector<wchar_t> value(2048);
+            DWORD length = GetPrivateProfileStringW(L"T42setup", c.key, L"", value.data(), 2048, ini.c_str());
+            EXPECT_EQ(std::wstring(value.data(), length), c.expected) << "the system's reading";
         }
-        EXPECT_EQ(read[1], read[0]) << "the long path read as the system reads the short one";
-        EXPECT_EQ(read[0], c.expected) << "the system's reading";
     }
     widepaths::DeleteTree(driver::Widen(dir.Path()) + L"\\s");
     std::wstring top = widepaths::LongRelativeFolder();
     widepaths::DeleteTree(driver::Widen(dir.Path()) + top.substr(0, top.find(L'\\', 1)));
+}
+
+// t42.ini as editors save it: UTF-16 of either byte order and UTF-8 with their marks, UTF-8
+// without one (Notepad since Windows 10 1903), and the system code page, read the same in every
+// locale. Bytes of code page 1250 are Polish letters on a Polish system only.
+TEST(ReadProfileString, ReadsTheEncodingsEditorsSave) {
+    const std::wstring folder = L"C:\\Programy\\\u017B\u00F3\u0142w";  // "Żółw"
+    const std::wstring text = L"[T42setup]\r\npath=" + folder + L"\r\n";
+    const std::string cp1250 = "[T42setup]\r\npath=C:\\Programy\\\xAF\xF3\xB3w\r\n";
+    const std::pair<const char*, std::string> cases[] = {
+        {"UTF-16 little-endian", Utf16(text, false)},
+        {"UTF-16 big-endian", Utf16(text, true)},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" + driver::Narrow(text, CP_UTF8)},
+        {"UTF-8 without its mark", driver::Narrow(text, CP_UTF8)},
+        {"code page 1250", cp1250},
+    };
+    driver::TempDir dir("config-encodings");
+    const std::wstring ini = driver::Widen(dir / "t42.ini");
+    for (const auto& [what, content] : cases) {
+        SCOPED_TRACE(what);
+        widepaths::WriteWide(ini, content);
+        const bool systemCodePage = content == cp1250;
+        std::wstring expected = systemCodePage ? driver::Widen("C:\\Programy\\\xAF\xF3\xB3w") : folder;
+        if (systemCodePage && driver::PolishLocale()) EXPECT_EQ(expected, folder);
+        EXPECT_EQ(ReadProfileString(ini, L"T42setup", L"path", 2047), expected);
+    }
 }
 
 // Windows takes no path of MAX_PATH characters or more in the private-profile functions, and a

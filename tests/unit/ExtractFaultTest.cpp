@@ -14,12 +14,12 @@
 // root writes into read-only files). In the ordinary unit runs they skip and say why.
 namespace {
 
-using extract_test::Content;
 using extract_test::FilesUnder;
 
 // A disk of 64 KiB: the second file of ex_small (200000 bytes) cannot fit. Wine's WriteFile then
-// reports success with fewer bytes written; only the count shows the failure. An earlier file
-// under that name stays as it was; either way, the part written is removed.
+// reports success with fewer bytes written; only the count shows the failure. Everything is put
+// back: the part written and the file before it go, and the earlier file and the user's
+// "file.lst" are as they were.
 TEST(ExtractFault, ShortWriteOnAFullDisk) {
     std::string drive = driver::Env("T42_FULL_DRIVE");
     if (drive.empty()) GTEST_SKIP() << "no full drive here: extract.fulldisk maps one where mounting is allowed";
@@ -36,19 +36,18 @@ TEST(ExtractFault, ShortWriteOnAFullDisk) {
 
         EXPECT_FALSE(ExtractAllFiles(module.Get(), target, gauge));
 
-        std::vector<std::string> left{"one.txt"};
+        std::vector<std::string> left{"file.lst"};
         if (earlier) left.insert(left.begin(), "dane\\sub\\two.bin");
         EXPECT_EQ(FilesUnder(target), left);
-        EXPECT_EQ(driver::ReadFile(target + "\\one.txt"), Content(1, 101));
         if (earlier) {
             EXPECT_EQ(driver::ReadFile(target + "\\dane\\sub\\two.bin"), "the earlier installation's")
                 << "the earlier file was replaced by a partly written one";
         }
-        EXPECT_FALSE(driver::FileExists(target + "\\file.lst"));
+        EXPECT_EQ(driver::ReadFile(target + "\\file.lst"), "the user's own");
         EXPECT_EQ(gauge.Progress(), 1);
         EXPECT_EQ(gauge.MaxValue(), 5);
 
-        for (const char* file : {"\\dane\\sub\\two.bin", "\\one.txt"}) DeleteFileA((target + file).c_str());
+        for (const char* file : {"\\dane\\sub\\two.bin", "\\file.lst"}) DeleteFileA((target + file).c_str());
         for (const char* folder : {"\\dane\\sub", "\\dane", ""}) RemoveDirectoryA((target + folder).c_str());
     }
 }
@@ -78,7 +77,8 @@ TEST(ExtractFault, ReadOnlyFileInTheWay) {
     EXPECT_FALSE(ExtractAllFiles(module.Get(), dir.Path(), gauge));
 
     EXPECT_EQ(driver::ReadFile(dir / "one.txt"), "old");
-    EXPECT_EQ(FilesUnder(dir.Path()), std::vector<std::string>{"one.txt"});
+    EXPECT_EQ(FilesUnder(dir.Path()), (std::vector<std::string>{"file.lst", "one.txt"}));
+    EXPECT_EQ(driver::ReadFile(dir / "file.lst"), "the user's own");
     EXPECT_EQ(gauge.Progress(), 0);
     EXPECT_EQ(gauge.MaxValue(), 5);
     SetFileAttributesA((dir / "one.txt").c_str(), FILE_ATTRIBUTE_NORMAL);

@@ -236,9 +236,8 @@ const VariantCase kVariantCases[] = {
     {"EnglishWithWzrHeldOpen", false, WzrHeldOpen, kEnglish, kInstallRenameFailed, kExtractedFiles, std::nullopt},
     // The deleted template's name is free at once; once the scanner lets go, nothing is left of it.
     {"EnglishWithWzrHeldByAScanner", false, WzrHeldByAScanner, kEnglish, kInstallSucceeded, kEnglishFiles, "DLL"},
-    // A read-only file can be renamed away (the check before the installation refuses it, as it
-    // could not be deleted at the end); the rules alone delete it at their end.
-    {"EnglishWithWzrReadOnly", false, WzrReadOnly, kEnglish, kInstallSucceeded, kEnglishFiles, "DLL"},
+    // Windows refuses to delete a read-only file: the rules fail and put back what they did.
+    {"EnglishWithWzrReadOnly", false, WzrReadOnly, kEnglish, kInstallRenameFailed, kExtractedFiles, std::nullopt},
 };
 
 void PrintTo(const VariantCase& c, std::ostream* out) { *out << c.name; }

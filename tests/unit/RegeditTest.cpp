@@ -4,8 +4,11 @@
 // After windows.h, which it needs.
 #include <sddl.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Driver.h"
 #include "ImportHook.h"
@@ -160,6 +163,101 @@ BOOL WINAPI CreateDirectoryRecorder(LPCWSTR path, LPSECURITY_ATTRIBUTES security
 std::wstring LowerWide(std::wstring text) {
     CharLowerW(text.data());
     return text;
+}
+
+// The files that Windows is asked to delete or move when it next starts (MoveFileExW with
+// MOVEFILE_DELAY_UNTIL_REBOOT): pairs of a source and a target, "" for a deletion, in the order
+// asked. Put back as it was at the end, so the prefix's next start deletes nothing of the test's.
+class PendingRenames {
+public:
+    PendingRenames() { saved_ = Read(&existed_); }
+    PendingRenames(const PendingRenames&) = delete;
+    PendingRenames& operator=(const PendingRenames&) = delete;
+    ~PendingRenames() {
+        ScopedRegKey key;
+        if (!key.Open(HKEY_LOCAL_MACHINE, kKey, KEY_SET_VALUE)) return;
+        if (existed_) {
+            RegSetValueExW(key.Get(), kValue, 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(saved_.data()),
+                           static_cast<DWORD>(saved_.size() * sizeof(wchar_t)));
+        } else {
+            RegDeleteValueW(key.Get(), kValue);
+        }
+    }
+    // The pairs asked for since this object was made.
+    std::vector<std::pair<std::wstring, std::wstring>> Added() const {
+        std::vector<std::wstring> before = Split(saved_), now = Split(Read(nullptr));
+        std::vector<std::pair<std::wstring, std::wstring>> pairs;
+        for (size_t i = before.size(); i + 1 < now.size(); i += 2) pairs.emplace_back(now[i], now[i + 1]);
+        return pairs;
+    }
+
+private:
+    static constexpr const char* kKey = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+    static constexpr const wchar_t* kValue = L"PendingFileRenameOperations";
+
+    static std::vector<wchar_t> Read(bool* existed) {
+        ScopedRegKey key;
+        DWORD size = 0;
+        std::vector<wchar_t> data;
+        bool found = key.Open(HKEY_LOCAL_MACHINE, kKey, KEY_QUERY_VALUE) &&
+                     RegQueryValueExW(key.Get(), kValue, nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS;
+        if (found) {
+            data.resize(size / sizeof(wchar_t) + 1, L'\0');
+            found = RegQueryValueExW(key.Get(), kValue, nullptr, nullptr, reinterpret_cast<BYTE*>(data.data()),
+                                     &size) == ERROR_SUCCESS;
+            data.resize(size / sizeof(wchar_t));
+        }
+        if (existed) *existed = found;
+        return data;
+    }
+    // The strings of a REG_MULTI_SZ, empty ones included (a deletion's target is one), up to the
+    // end of the data.
+    static std::vector<std::wstring> Split(const std::vector<wchar_t>& data) {
+        std::vector<std::wstring> strings;
+        size_t start = 0;
+        for (size_t i = 0; i < data.size(); ++i) {
+            if (data[i] != L'\0') continue;
+            strings.emplace_back(data.data() + start, i - start);
+            start = i + 1;
+        }
+        // The list ends in an empty string of its own after the last pair.
+        if (strings.size() % 2 == 1 && strings.back().empty()) strings.pop_back();
+        return strings;
+    }
+
+    std::vector<wchar_t> saved_;
+    bool existed_ = false;
+};
+
+// The editor may read the copy after the setup has ended: the copy, and after it its folder, are
+// left for Windows to delete when it next starts.
+TEST(RegistryFileForEditor, MarksTheCopyAndThenItsFolderForDeletionAtRestart) {
+    driver::TempDir dir("reg pending");
+    const std::wstring relative = widepaths::LongRelativeFolder();
+    struct RemoveTree {
+        std::wstring top;
+        ~RemoveTree() { widepaths::DeleteTree(top); }
+    } removeTree{driver::Widen(dir.Path()) + relative.substr(0, relative.find(L'\\', 1))};
+    const std::wstring file = widepaths::MakeFolders(driver::Widen(dir.Path()), relative) + L"\\t42 keys.reg";
+    widepaths::WriteWide(file, "REGEDIT4\r\n");
+    std::vector<std::pair<std::wstring, std::wstring>> asked;
+    std::wstring copy;
+    {
+        PendingRenames pending;
+        copy = RegistryFileForEditor(file);
+        asked = pending.Added();
+    }
+    ASSERT_NE(copy, file) << "the long path is copied";
+    const std::wstring folder = copy.substr(0, copy.rfind(L'\\'));
+    const std::vector<std::pair<std::wstring, std::wstring>> expected = {{L"\\??\\" + copy, L""},
+                                                                         {L"\\??\\" + folder, L""}};
+    EXPECT_EQ(asked.size(), expected.size());
+    for (size_t i = 0; i < std::min(asked.size(), expected.size()); ++i) {
+        EXPECT_EQ(LowerWide(asked[i].first), LowerWide(expected[i].first)) << "deletion " << i;
+        EXPECT_EQ(asked[i].second, L"") << "a deletion, not a move";
+    }
+    DeleteFileW(copy.c_str());
+    RemoveDirectoryW(folder.c_str());
 }
 
 // The elevated editor imports the copy after the setup has ended: it lies in a new folder that

@@ -81,7 +81,7 @@ TEST(ExtendedLengthPath, PrefixesAbsolutePathsOnly) {
 
 TEST(GetProgramFilesDir, ReadsTheFolderForThisProgramsBitness) {
     // A 32-bit program on 64-bit Windows reads the 32-bit registry view.
-    EXPECT_EQ(GetProgramFilesDir(), driver::ProgramFilesFolder());
+    EXPECT_EQ(driver::Narrow(GetProgramFilesDir()), driver::ProgramFilesFolder());
 }
 
 TEST(GetSystemLanguage, IsTheLanguageOfTheSystemLocale) {

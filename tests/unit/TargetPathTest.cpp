@@ -72,6 +72,108 @@ TEST(AgainstFolder, TakesARelativeFolderBesideTheSetup) {
     EXPECT_EQ(driver::Narrow(CanonicalFolder(AgainstFolder(L"..\\T42", setup))), "D:\\T42");
 }
 
+// The folder the user named, taken as Windows would make it, or refused before anything is made.
+TEST(TakeTargetFolder, TakesTheFolderWindowsMakesOrRefusesIt) {
+    driver::TempDir dir("take");
+    const std::wstring base = driver::Widen(dir.Path());
+    SetEnvironmentVariableW(L"T42_TAKE_BASE", base.c_str());
+    SetEnvironmentVariableW(L"T42_TAKE_EMPTY", nullptr);
+    const bool polish = GetACP() == 1250;
+    using Outcome = TTargetFolder::TOutcome;
+    struct Case {
+        const char* what;
+        std::wstring given;
+        Outcome outcome;
+        std::wstring folder;  // for kTaken and kNotInCodePage
+    } cases[] = {
+        {"as it is", base + L"\\T42", TTargetFolder::kTaken, base + L"\\T42"},
+        {"\\\\?\\ before a drive path", L"\\\\?\\" + base + L"\\T42x", TTargetFolder::kTaken, base + L"\\T42x"},
+        {"\\\\.\\ before a drive path", L"\\\\.\\" + base + L"\\T42x\\", TTargetFolder::kTaken, base + L"\\T42x"},
+        {"//?/ with forward slashes", L"//?/" + base + L"/T42x", TTargetFolder::kTaken, base + L"\\T42x"},
+        {"\\\\?\\UNC\\ before a share", L"\\\\?\\UNC\\serwer\\udzial\\T42", TTargetFolder::kTaken,
+         L"\\\\serwer\\udzial\\T42"},
+        {"\\\\?\\unc\\ in another case", L"\\\\?\\unc\\serwer\\udzial\\T42", TTargetFolder::kTaken,
+         L"\\\\serwer\\udzial\\T42"},
+        {"a volume", L"\\\\?\\Volume{26a21bda-a627-11d7-9931-806e6f6e6963}\\T42", TTargetFolder::kCannotBeMade, L""},
+        {"a pipe", L"\\\\.\\pipe\\T42", TTargetFolder::kCannotBeMade, L""},
+        {"a drive without its separator", L"\\\\?\\C:", TTargetFolder::kCannotBeMade, L""},
+        {"a device by its own name", L"\\\\.\\aux", TTargetFolder::kCannotBeMade, L""},
+        {"a space before the last separator", base + L"\\T42 \\", TTargetFolder::kTaken, base + L"\\T42"},
+        {"spaces and dots after each part", base + L"\\T42. .\\Nowy..  \\x. ", TTargetFolder::kTaken,
+         base + L"\\T42\\Nowy\\x"},
+        {"dot parts still mean what they mean", base + L"\\a\\..\\.\\T42 ", TTargetFolder::kTaken, base + L"\\T42"},
+        {"a dot inside a name stays", base + L"\\T42.v1\\x", TTargetFolder::kTaken, base + L"\\T42.v1\\x"},
+        {"a part of dots only", base + L"\\T42\\...\\x", TTargetFolder::kCannotBeMade, L""},
+        {"a part of spaces only", base + L"\\T42\\   ", TTargetFolder::kCannotBeMade, L""},
+        {"a part of spaces and dots", base + L"\\ . \\T42", TTargetFolder::kCannotBeMade, L""},
+        {"aux", base + L"\\T42\\aux", TTargetFolder::kCannotBeMade, L""},
+        {"con.txt", base + L"\\T42\\con.txt", TTargetFolder::kCannotBeMade, L""},
+        {"NUL with spaces and an extension", base + L"\\NUL .tar.gz\\T42", TTargetFolder::kCannotBeMade, L""},
+        {"prn with a trailing dot", base + L"\\prn.", TTargetFolder::kCannotBeMade, L""},
+        {"COM1", base + L"\\COM1\\T42", TTargetFolder::kCannotBeMade, L""},
+        {"lpt9.log", base + L"\\T42\\lpt9.log", TTargetFolder::kCannotBeMade, L""},
+        {"Com5 in mixed case", base + L"\\Com5", TTargetFolder::kCannotBeMade, L""},
+        {"a device after a prefix", L"\\\\?\\" + base + L"\\con", TTargetFolder::kCannotBeMade, L""},
+        {"COM0 is a name", base + L"\\COM0", TTargetFolder::kTaken, base + L"\\COM0"},
+        {"COM10 is a name", base + L"\\COM10", TTargetFolder::kTaken, base + L"\\COM10"},
+        {"a device name inside a name", base + L"\\auxiliary\\conx.txt", TTargetFolder::kTaken,
+         base + L"\\auxiliary\\conx.txt"},
+        {"a server named like a device", L"\\\\aux\\udzial\\T42", TTargetFolder::kTaken, L"\\\\aux\\udzial\\T42"},
+        {"a known variable's name, typed in the folder dialog", base + L"\\%T42_TAKE_BASE%", TTargetFolder::kTaken,
+         base + L"\\%T42_TAKE_BASE%"},
+        {"a name that no variable has", base + L"\\%T42_TAKE_EMPTY%\\T42", TTargetFolder::kCannotBeMade, L""},
+        {"an empty name", base + L"\\100%%\\T42", TTargetFolder::kCannotBeMade, L""},
+        {"a lone percent sign", base + L"\\100% T42", TTargetFolder::kTaken, base + L"\\100% T42"},
+        {"letters of the code page", base + L"\\Zólc ", TTargetFolder::kTaken, base + L"\\Zólc"},
+        {"letters of no code page", base + L"\\Zażółć \\" + (polish ? L"Å" : L"x"), TTargetFolder::kNotInCodePage,
+         base + L"\\Zażółć\\" + (polish ? L"Å" : L"x")},
+        {"nothing", L"", TTargetFolder::kTaken, L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TTargetFolder target = TakeTargetFolder(c.given);
+        EXPECT_EQ(target.outcome, c.outcome) << driver::Narrow(c.given, CP_UTF8);
+        EXPECT_EQ(driver::Narrow(target.folder, CP_UTF8), driver::Narrow(c.folder, CP_UTF8));
+        if (c.outcome == TTargetFolder::kTaken) {
+            EXPECT_EQ(driver::Widen(target.exact), c.folder);
+        } else {
+            EXPECT_EQ(target.exact, "");
+        }
+    }
+    SetEnvironmentVariableW(L"T42_TAKE_BASE", nullptr);
+}
+
+// t42.ini's path= with the setup's environment's variables, taken beside the setup where
+// relative; as written where a name has no variable, so it is refused as given.
+TEST(ConfiguredTarget, ExpandsVariablesFromTheEnvironment) {
+    SetEnvironmentVariableW(L"T42_CONF_DIR", L"E:\\Programy");
+    SetEnvironmentVariableW(L"T42_CONF_PART", L"Vemar");
+    SetEnvironmentVariableW(L"T42_CONF_MISSING", nullptr);
+    const std::wstring setup = L"D:\\instalator\\";
+    const std::pair<std::wstring, std::wstring> cases[] = {
+        {L"%T42_CONF_DIR%\\Tekon42", L"E:\\Programy\\Tekon42"},
+        {L"%t42_conf_dir%\\%T42_CONF_PART%\\Tekon42", L"E:\\Programy\\Vemar\\Tekon42"},
+        {L"%T42_CONF_PART%\\Tekon42", L"D:\\instalator\\Vemar\\Tekon42"},
+        {L"C:\\%T42_CONF_PART%%T42_CONF_PART%", L"C:\\VemarVemar"},
+        {L"C:\\100% T42", L"C:\\100% T42"},
+        {L"%T42_CONF_MISSING%\\Tekon42", L"%T42_CONF_MISSING%\\Tekon42"},
+        {L"%T42_CONF_DIR%\\%T42_CONF_MISSING%", L"%T42_CONF_DIR%\\%T42_CONF_MISSING%"},
+        {L"C:\\%%\\T42", L"C:\\%%\\T42"},
+        {L"T42", L"D:\\instalator\\T42"},
+        {L"", L""},
+    };
+    for (const auto& [path, expected] : cases) {
+        EXPECT_EQ(driver::Narrow(ConfiguredTarget(path, setup)), driver::Narrow(expected)) << driver::Narrow(path);
+    }
+    wchar_t programFiles[MAX_PATH];
+    DWORD length = GetEnvironmentVariableW(L"ProgramFiles", programFiles, MAX_PATH);
+    ASSERT_GT(length, 0u);
+    EXPECT_EQ(ConfiguredTarget(L"%ProgramFiles%\\Vemar\\Tekon42", setup),
+              std::wstring(programFiles, length) + L"\\Vemar\\Tekon42");
+    EXPECT_FALSE(ExpandVariables(L"%T42_CONF_MISSING%"));
+    for (const wchar_t* name : {L"T42_CONF_DIR", L"T42_CONF_PART"}) SetEnvironmentVariableW(name, nullptr);
+}
+
 TEST(FileInFolder, PutsOneSeparatorBetween) {
     EXPECT_EQ(FileInFolder("C:\\T42", "tekon42.exe"), "C:\\T42\\tekon42.exe");
     EXPECT_EQ(FileInFolder("D:\\", "tekon42.exe"), "D:\\tekon42.exe");

@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# The start-up rows of make bench on their own, for comparing builds: interleaved rounds of the
+# start-up probe (window visible, first paint done, ready for input) of this tree's setup program,
+# of each other setup program given, of the NSIS UI peer and of the trivial window, and of the
+# Next click to the licence dialog; then the medians and the per-round ratios.
+#
+#   bench/startup.sh [OTHER_SETUP_EXE...]   (T42_BENCH_ROUNDS rounds, default 20)
+#
+# Builds in build/bench-startup (64-bit, no generated payloads) and runs under the same warm
+# 64-bit Wine as make bench; the raw figures go to build/bench-startup/results/startup.txt.
+# Each other setup program is a 64-bit build of another revision (its build/bench-startup/_setup.exe).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+rounds=${T42_BENCH_ROUNDS:-20}
+build=build/bench-startup
+out=$root/$build/results
+mkdir -p "$out"
+raw=$out/startup.txt
+: >"$raw"
+
+scripts/bootstrap.sh >/dev/null
+if ! command -v makensis >/dev/null; then
+  echo "startup: installing nsis (the peer installer)"
+  if [ "$(id -u)" -eq 0 ]; then apt-get install -y -qq --no-install-recommends nsis; else
+    sudo apt-get install -y -qq --no-install-recommends nsis; fi
+fi
+cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-x86_64-mingw.cmake -DT42_TESTS=OFF -DT42_BENCH=ON \
+  -DT42_BENCH_SCALES=30:1K >"$out/configure.log"
+cmake --build "$build" -j4 --target _setup startup_probe next_probe trivial_window bench_keepalive >"$out/build.log"
+
+bed=$root/$build/testbed
+T42_32BIT=off T42_KEEPALIVE=$root/$build/bench/bench_keepalive.exe scripts/testbed.sh up "$bed" win64
+trap 'scripts/testbed.sh down "$bed"' EXIT
+run() { scripts/testbed.sh run "$bed" win64 "$@" 2>>"$out/wine-stderr.log" | tr -d '\r'; }
+winpath() { echo "Z:${1//\//\\}"; }
+bin=$root/$build/bench
+drive_c=$bed/win64/drive_c
+progs=$drive_c/bench-startup
+rm -rf "$progs"
+mkdir -p "$progs"
+
+# The NSIS UI peer of the shipped payload (as scripts/bench.sh builds it).
+shipped=$root/$build/payload/files
+(cd "$shipped" && find -L . -type f | sed 's|^\./||' | sort) | while read -r file; do
+  dir=$(dirname "$file")
+  if [ "$dir" = . ]; then echo "SetOutPath \"\$INSTDIR\""; else echo "SetOutPath \"\$INSTDIR\\${dir//\//\\}\""; fi
+  echo "File \"/oname=${file##*/}\" \"$(readlink -f "$shipped/$file")\""
+done >"$out/files.nsh"
+makensis -V1 -DFILES="$out/files.nsh" -DOUT="$progs/ui.exe" -DTARGET=amd64-unicode -DUI \
+  -DLICENCE="$root/forms/licence/LicencjaT42e.txt" bench/peer.nsi >"$out/nsis.log"
+
+# Each setup program in a folder of its own on C:, beside a t42.ini, as make bench starts ours.
+setups=("$root/$build/_setup.exe" "$@")
+names=()
+for i in "${!setups[@]}"; do
+  mkdir -p "$progs/s$i"
+  cp "${setups[$i]}" "$progs/s$i/_setup.exe"
+  printf '[T42setup]\r\npath=C:\\bench-startup\\never\r\n' >"$progs/s$i/t42.ini"
+  names+=("s$i")
+  echo "startup: s$i = ${setups[$i]}"
+done
+prefixed() { tr '\n' ' ' | sed "s/\([a-z_]*\)=/$1_\1=/g"; }
+step() {
+  local name=$1 output; shift
+  if output=$("$@"); then echo "$output" | prefixed "$name"; else echo "${name}_failed=1"; fi
+}
+record() { echo "$*" >>"$raw"; }
+record "load before=$(cut -d' ' -f1-3 /proc/loadavg | tr ' ' '/')"
+# Once each before the first round: warms the file cache.
+for name in "${names[@]}"; do run "$bin/startup_probe.exe" "C:\\bench-startup\\$name\\_setup.exe" TForm2 >/dev/null; done
+for i in $(seq "$rounds"); do
+  line="round=$i"
+  # The setup programs take turns at going first.
+  order=("${names[@]}")
+  [ $((i % 2)) -eq 0 ] && order=($(printf '%s\n' "${names[@]}" | tac))
+  for name in "${order[@]}"; do
+    line+=" $(step "start_$name" run "$bin/startup_probe.exe" "C:\\bench-startup\\$name\\_setup.exe" TForm2)"
+  done
+  line+=" $(step start_nsis run "$bin/startup_probe.exe" 'C:\bench-startup\ui.exe' '#32770' '#32770')"
+  line+=" $(step start_trivial run "$bin/startup_probe.exe" "$(winpath "$bin/trivial_window.exe")" TrivialWindow)"
+  for name in "${order[@]}"; do
+    line+=" $(step "next_$name" run "$bin/next_probe.exe" "C:\\bench-startup\\$name\\_setup.exe")"
+  done
+  record "startup $line"
+  echo "startup: round $i/$rounds"
+done
+record "load after=$(cut -d' ' -f1-3 /proc/loadavg | tr ' ' '/')"
+python3 bench/report_startup.py "$raw" "${names[@]}" | tee "$out/startup.md"
