@@ -42,17 +42,6 @@ std::vector<std::string> Entries(const std::string& folder) {
     return entries;
 }
 
-// The shipped payload's files, as its manifest lists them.
-std::vector<std::string> ManifestFiles() {
-    std::vector<std::string> files;
-    std::string manifest = driver::ReadFile(driver::Env("T42_PAYLOAD_DIR") + "\\file.lst");
-    for (size_t start = 0, end; (end = manifest.find("\r\n", start)) != std::string::npos; start = end + 2) {
-        files.push_back(manifest.substr(start, end - start));
-    }
-    files.pop_back();  // the version
-    return files;
-}
-
 // The copy fails before its first file: a file stands where the payload makes its folder "dane".
 // What the copy had done is put back: the earlier installation's file and the file in the way
 // are all the folder holds.
@@ -82,7 +71,7 @@ TEST(InstallOutcome, AFailedCopyShowsItsLinesWithTheFolderAsItWas) {
 // of the language, and everything is put back; the file that appeared is not the installation's,
 // and stays. The shipped payload, held at the gauge's last step (_setup_steps.exe).
 TEST(InstallOutcome, ARuleThatCannotDeleteItsFileShowsTheLanguagesLine) {
-    const size_t files = ManifestFiles().size();
+    const size_t files = install::ManifestFiles().size();
     for (int language : {0, 1}) {
         stephold::StepHold last("file", static_cast<int>(files) + 1);
         SetupRun run(language ? "enrule" : "plrule");

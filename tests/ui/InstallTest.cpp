@@ -32,46 +32,7 @@ std::string PayloadDir() { return driver::Env("T42_PAYLOAD_DIR"); }
 
 // The installed file set of a language: installed name (letter case as it must be on disk) to
 // the payload file whose bytes it holds.
-std::map<std::string, std::string> ExpectedFiles(int language) {
-    std::map<std::string, std::string> files;
-    std::string manifest = driver::ReadFile(PayloadDir() + "\\file.lst");
-    std::vector<std::string> lines;
-    for (size_t start = 0, end; (end = manifest.find("\r\n", start)) != std::string::npos; start = end + 2) {
-        lines.push_back(manifest.substr(start, end - start));
-    }
-    lines.pop_back();  // the version
-    for (const std::string& line : lines) {
-        if (line != "file.lst") files[line] = line;
-    }
-    auto erase = [&](const char* name) {
-        for (auto it = files.begin(); it != files.end(); ++it) {
-            if (_stricmp(it->first.c_str(), name) == 0) {
-                files.erase(it);
-                return;
-            }
-        }
-    };
-    if (language == 0) {
-        for (const char* name : {"Tekon42.e", "Tekon42e.hlp", "Tekon42e.cnt", "kp2v4.wze", "kp3v4.wze", "kp3v5.wze",
-                                 "kp3v6.wze", "kp1v1.wze", "KR8.wze"}) {
-            erase(name);
-        }
-    } else {
-        for (const char* name : {"Tekon42.hlp", "Tekon42.cnt", "kp2v4.wzr", "kp3v4.wzr", "kp3v5.wzr", "kp3v6.wzr",
-                                 "kp1v1.wzr", "KR8.wzr"}) {
-            erase(name);
-        }
-        const std::pair<const char*, const char*> renames[] = {{"tekon42.e", "tekon42.dll"}, {"kp2v4.wze", "kp2v4.wzr"},
-                                                               {"Kp3v4.wze", "kp3v4.wzr"},   {"kp3v5.wze", "kp3v5.wzr"},
-                                                               {"kp3v6.wze", "kp3v6.wzr"},   {"kp1v1.wze", "kp1v1.wzr"},
-                                                               {"KR8.wze", "KR8.wzr"}};
-        for (const auto& [from, to] : renames) {
-            erase(from);
-            files[to] = from;
-        }
-    }
-    return files;
-}
+std::map<std::string, std::string> ExpectedFiles(int language) { return install::VariantFiles(language); }
 
 void ExpectInstalledVariant(const std::string& target, int language) {
     std::map<std::string, std::string> expected = ExpectedFiles(language);
