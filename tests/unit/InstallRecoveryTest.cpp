@@ -35,6 +35,8 @@ void CopyTree(const std::string& from, const std::string& to) {
             CreateDirectoryA((to + "\\" + relative).c_str(), nullptr);
         } else {
             CopyFileA((from + "\\" + relative).c_str(), (to + "\\" + relative).c_str(), FALSE);
+            // As the disk holds them: Wine 10's CopyFile does not carry the hidden attribute over.
+            SetFileAttributesA((to + "\\" + relative).c_str(), entry.dwFileAttributes);
         }
     });
 }
