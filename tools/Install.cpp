@@ -172,7 +172,8 @@ void Survey(TInstallPlan& plan) {
     // The folders to make: the target's missing parents, then the payload's missing folders,
     // each after its parent, as the listings found them.
     std::set<std::string> made;
-    if (plan.makesTarget) AddMissingFolders(plan.target, plan.folders, made);
+    // The target's own listing holds "." where the target stands: nothing of it to make.
+    if (plan.makesTarget && !top.count(".")) AddMissingFolders(plan.target, plan.folders, made);
     for (const TPlannedFile& file : plan.files) {
         std::vector<std::string> missing;
         for (std::string folder = FolderOf(file.relative); !folder.empty(); folder = FolderOf(folder)) {
