@@ -525,18 +525,25 @@ bool PutBack(const TUndoRecord& record, HKEY userRoot, const std::string& locale
 
 // After success: the earlier files kept beside their names go, and the journal last; where one
 // cannot go yet (a scanner has it open), the journal stays, and the next run into the folder
-// clears what is left.
-void ClearAfterSuccess(const TUndoRecord& record) {
+// clears what is left. With aside and deleteLeft (the running installation's own memory), only
+// the names it put aside are asked for: asking for a name that is not there costs a read of the
+// whole folder under Wine. Without (a journal), every name's.
+void ClearAfterSuccess(const TUndoRecord& record, const std::vector<bool>* aside = nullptr,
+                       const std::vector<bool>* deleteLeft = nullptr) {
     bool cleared = true;
-    for (const TTouchedName& name : record.touched) {
-        const std::string path = Full(record.target, name.relative);
+    for (size_t i = 0; i < record.touched.size(); ++i) {
+        const std::string path = Full(record.target, record.touched[i].relative);
         if (path.size() >= MAX_PATH) continue;
-        cleared &= DeleteIfThere(path + kUndoSuffix);
-        cleared &= DeleteIfThere(path + kDeleteSuffix);
+        if (!aside) {
+            cleared &= DeleteIfThere(path + kUndoSuffix);
+        } else if ((*aside)[i] && !DeleteFileA((path + kUndoSuffix).c_str())) {
+            cleared &= DeleteIfThere(path + kUndoSuffix);  // read-only, say
+        }
+        if (!deleteLeft || (*deleteLeft)[i]) cleared &= DeleteIfThere(path + kDeleteSuffix);
     }
     if (!cleared) return;
     DeleteIfThere(Full(record.target, kCommittedName));
-    DeleteIfThere(Full(record.target, kJournalName));
+    if (!aside) DeleteIfThere(Full(record.target, kJournalName));
 }
 
 // The one installation being applied.
@@ -788,18 +795,7 @@ private:
             DeleteFileA(Path(kJournalName).c_str());
         }
         undone_ = true;  // nothing to undo any more
-        // Only what this run put aside: asking for a name that is not there costs a read of the
-        // whole folder under Wine.
-        bool cleared = true;
-        for (size_t i = 0; i < plan_.touched.size(); ++i) {
-            const std::string path = Path(plan_.touched[i].relative);
-            if (aside_[i] && !DeleteFileA((path + kUndoSuffix).c_str())) {
-                cleared &= DeleteIfThere(path + kUndoSuffix);  // read-only, say
-            }
-            if (deleteLeft_[i]) cleared &= DeleteIfThere(path + kDeleteSuffix);
-        }
-        if (!cleared) return;  // the journal stays: the next run into the folder clears the rest
-        DeleteFileA(Path(kCommittedName).c_str());
+        ClearAfterSuccess(record_, &aside_, &deleteLeft_);
     }
 
     const TInstallPlan& plan_;
