@@ -29,6 +29,8 @@ const size_t kLongestFilePath = MAX_PATH - 1;
 const size_t kLongestFolderPath = MAX_PATH - 13;
 const size_t kLongestSuffix = sizeof(kUndoSuffix) - 1;
 const size_t kMaxCount = 65535;
+const char kManifestCopy[] = "file.lst";  // the manifest lists itself
+const size_t kMostHeldAside = 512;         // earlier files kept open to the end
 
 // Names of this payload are ASCII, and the file system compares them without regard to case.
 std::string Folded(std::string name) {
@@ -61,6 +63,29 @@ bool DeleteIfThere(const std::string& path) {
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) return false;
     if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
     return DeleteFileA(path.c_str()) || !Exists(path);
+}
+
+// Renames the file open as handle (with DELETE access) to path, a full path with no file under it.
+bool RenameOpenFile(HANDLE handle, const std::string& path) {
+    const std::wstring name = Widen(path);
+    std::vector<BYTE> buffer(sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t));
+    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    rename->ReplaceIfExists = FALSE;
+    rename->RootDirectory = nullptr;
+    rename->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+    std::copy(name.begin(), name.end(), rename->FileName);
+    rename->FileName[name.size()] = L'\0';
+    return SetFileInformationByHandle(handle, FileRenameInfo, rename, static_cast<DWORD>(buffer.size())) != FALSE;
+}
+
+// Deletes the file open as handle (with DELETE access) as the handle closes; false when it stays.
+bool DeleteOpenFile(ScopedHandle& handle) {
+    if (!handle.Valid()) return false;
+    FILE_DISPOSITION_INFO disposition = {TRUE};
+    const bool marked =
+        SetFileInformationByHandle(handle.Get(), FileDispositionInfo, &disposition, sizeof disposition) != FALSE;
+    (void)handle.Close();
+    return marked;
 }
 
 // What one listing of a folder holds, by folded name: looked up in memory, where asking the
@@ -124,7 +149,7 @@ void Survey(TInstallPlan& plan) {
     };
     for (const TPlannedFile& file : plan.files) add(file.relative);
     // The copy of the manifest is deleted at the end, whether the manifest lists it or not.
-    if (plan.writesPayload && plan.manifestLines > 0) add("file.lst");
+    if (plan.writesPayload && plan.manifestLines > 0) add(kManifestCopy);
     for (const std::string& name : plan.deletes) add(name);
     for (const auto& [from, to] : plan.renames) {
         add(from);
@@ -529,14 +554,15 @@ bool PutBack(const TUndoRecord& record, HKEY userRoot, const std::string& locale
 // the names it put aside are asked for: asking for a name that is not there costs a read of the
 // whole folder under Wine. Without (a journal), every name's.
 void ClearAfterSuccess(const TUndoRecord& record, const std::vector<bool>* aside = nullptr,
-                       const std::vector<bool>* deleteLeft = nullptr) {
+                       const std::vector<bool>* deleteLeft = nullptr, std::vector<ScopedHandle>* asideOpen = nullptr) {
     bool cleared = true;
     for (size_t i = 0; i < record.touched.size(); ++i) {
         const std::string path = Full(record.target, record.touched[i].relative);
         if (path.size() >= MAX_PATH) continue;
         if (!aside) {
             cleared &= DeleteIfThere(path + kUndoSuffix);
-        } else if ((*aside)[i] && !DeleteFileA((path + kUndoSuffix).c_str())) {
+        } else if ((*aside)[i] && !(asideOpen && DeleteOpenFile((*asideOpen)[i])) &&
+                   !DeleteFileA((path + kUndoSuffix).c_str())) {
             cleared &= DeleteIfThere(path + kUndoSuffix);  // read-only, say
         }
         if (!deleteLeft || (*deleteLeft)[i]) cleared &= DeleteIfThere(path + kDeleteSuffix);
@@ -553,6 +579,7 @@ public:
         : plan_(plan),
           callbacks_(callbacks),
           aside_(plan.touched.size()),
+          asideOpen_(plan.touched.size()),
           ours_(plan.touched.size()),
           deleteLeft_(plan.touched.size()) {
         for (size_t i = 0; i < plan.touched.size(); ++i) index_[Folded(plan.touched[i].relative)] = i;
@@ -595,7 +622,7 @@ public:
                 StopIfAsked();
             }
             // The manifest lists itself; its copy is no part of the installation.
-            Delete("file.lst", TInstallOutcome::kCopyFailed);
+            Delete(kManifestCopy, TInstallOutcome::kCopyFailed);
         }
         if (plan_.language == 0 || plan_.language == 1) {
             // All deletes come first: each new name is one that a delete has just freed, and a
@@ -613,6 +640,9 @@ public:
         if (undone_) return;
         undone_ = true;
         (void)file_.Close();
+        (void)manifestCopy_.Close();
+        (void)journal_.Close();  // the undo deletes it by its name once all is back
+        for (ScopedHandle& earlier : asideOpen_) (void)earlier.Close();  // renamed back by their names
         // Files of the folder as it stood that a rule renamed (the rules alone, over an extracted
         // folder) go back to their names first.
         for (auto it = renamedEarlier_.rbegin(); it != renamedEarlier_.rend(); ++it) {
@@ -665,18 +695,25 @@ private:
     }
 
     // Written whole before the first change it covers: a run killed after it leaves a journal that
-    // names every change that may have happened.
+    // names every change that may have happened (the system closes the handle of a killed program
+    // and the file stays). Where the installation moves something that stood before, the journal
+    // goes to the disk and is closed at once, so a write error shows before the first change.
+    // Otherwise it stays open to the end, where it is deleted through its handle: a first
+    // installation then asks the file system for its name once instead of twice.
     void WriteJournal() {
         const std::string text = JournalText(record_);
-        ScopedHandle journal(CreateFileA(Path(kJournalName).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                         FILE_ATTRIBUTE_NORMAL, nullptr));
+        const bool moves = MovesWhatStood();
+        journal_ = ScopedHandle(CreateFileA(Path(kJournalName).c_str(), GENERIC_WRITE | (moves ? 0 : DELETE), 0,
+                                            nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
         DWORD written = 0;
-        if (!journal.Valid() ||
-            !WriteFile(journal.Get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
-            written != text.size() || (MovesWhatStood() && !FlushFileBuffers(journal.Get())) || !journal.Close()) {
+        if (!journal_.Valid() ||
+            !WriteFile(journal_.Get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
+            written != text.size() || (moves && (!FlushFileBuffers(journal_.Get()) || !journal_.Close()))) {
+            (void)journal_.Close();
             throw TStop{TInstallOutcome::kCopyFailed};
         }
     }
+
 
     // The journal goes to the disk before the first change (one flush, a few milliseconds) where
     // the installation changes what stood before: an earlier file, or a locale value. A power cut
@@ -697,9 +734,19 @@ private:
         if (!name.existed || aside_[i]) return true;
         // A read-only file could be renamed, but Windows refuses to delete it, as the end would.
         if (name.folder || (name.attributes & FILE_ATTRIBUTE_READONLY)) return false;
+        // Renamed through a handle that stays open to the end, where it deletes the file: each name
+        // is then looked up once (a rename by the names looks both up, and the deletion again).
+        // Open for deletion with every sharing, the file stays open to other programs as it was.
+        // A payload of many files keeps that many handles open at most; the rest go by name.
         const std::string path = Path(name.relative);
-        if (!MoveFileA(path.c_str(), (path + kUndoSuffix).c_str())) return false;
+        ScopedHandle earlier(CreateFileA(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                         nullptr, OPEN_EXISTING, 0, nullptr));
+        if (!earlier.Valid() || !RenameOpenFile(earlier.Get(), path + kUndoSuffix)) return false;
         aside_[i] = true;
+        if (heldAside_ < kMostHeldAside) {
+            asideOpen_[i] = std::move(earlier);
+            ++heldAside_;
+        }
         return true;
     }
 
@@ -709,10 +756,15 @@ private:
         if (!MoveAside(i) || file.resource.empty()) throw TStop{TInstallOutcome::kCopyFailed};
         // One hidden or marked as a system file by the user stays so.
         DWORD kept = plan_.touched[i].attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+        // The manifest's copy goes at the end: it stays open until then and goes with its handle,
+        // so its name is not looked up a second time (and a killed run leaves no copy behind).
+        const bool manifestCopy = SameName(file.relative, kManifestCopy);
         try {
             TResourceData resource(plan_.module, file.resource);
-            file_ = ScopedHandle(CreateFileA(Path(file.relative).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                             CREATE_NEW, kept ? kept : FILE_ATTRIBUTE_NORMAL, nullptr));
+            file_ = ScopedHandle(CreateFileA(
+                Path(file.relative).c_str(), GENERIC_READ | GENERIC_WRITE | (manifestCopy ? DELETE : 0), 0, nullptr,
+                CREATE_NEW, (kept ? kept : FILE_ATTRIBUTE_NORMAL) | (manifestCopy ? FILE_FLAG_DELETE_ON_CLOSE : 0),
+                nullptr));
             if (!file_.Valid()) throw TStop{TInstallOutcome::kCopyFailed};
             ours_[i] = true;
             for (DWORD done = 0; done < resource.Size();) {
@@ -729,6 +781,10 @@ private:
         } catch (const SetupError&) {
             throw TStop{TInstallOutcome::kCopyFailed};  // the resource is missing
         }
+        if (manifestCopy) {
+            manifestCopy_ = std::move(file_);
+            return;
+        }
         // Where writes are deferred (a network share), a write error shows only when the file is closed.
         if (!file_.Close()) throw TStop{TInstallOutcome::kCopyFailed};
     }
@@ -739,6 +795,11 @@ private:
     void Delete(const std::string& relative, TInstallOutcome failure) {
         const size_t i = Index(relative);
         const std::string path = Path(relative);
+        if (ours_[i] && SameName(relative, kManifestCopy) && manifestCopy_.Valid()) {
+            (void)manifestCopy_.Close();  // opened to be deleted when closed
+            ours_[i] = false;
+            return;
+        }
         if (ours_[i] && !renamedOnto_[i]) {
             // No rule renames onto this name: deleted where it stands.
             if (DeleteFileA(path.c_str())) {
@@ -785,17 +846,18 @@ private:
                                std::find(deleteLeft_.begin(), deleteLeft_.end(), true) != deleteLeft_.end();
         if (!leftAside) {
             // Nothing of the folder as it stood is kept: the journal's going is the end.
-            DeleteFileA(Path(kJournalName).c_str());
+            if (!DeleteOpenFile(journal_)) DeleteFileA(Path(kJournalName).c_str());
             undone_ = true;
             return;
         }
+        (void)journal_.Close();  // renamed by its name, below
         if (!MoveFileExW(Widen(Path(kJournalName)).c_str(), Widen(Path(kCommittedName)).c_str(),
                          MOVEFILE_REPLACE_EXISTING)) {
             // A journal left as it is would have the next run undo this installation.
             DeleteFileA(Path(kJournalName).c_str());
         }
         undone_ = true;  // nothing to undo any more
-        ClearAfterSuccess(record_, &aside_, &deleteLeft_);
+        ClearAfterSuccess(record_, &aside_, &deleteLeft_, &asideOpen_);
     }
 
     const TInstallPlan& plan_;
@@ -803,11 +865,15 @@ private:
     TUndoRecord record_;
     std::map<std::string, size_t> index_;
     std::vector<bool> aside_;        // the earlier file stands beside its name
+    std::vector<ScopedHandle> asideOpen_;  // ... and is open, to be deleted through its handle
+    size_t heldAside_ = 0;
     std::vector<bool> ours_;         // a file of this installation stands under the name
     std::vector<bool> deleteLeft_;   // a file a rule deleted may still stand as NAME.t42del
     std::vector<bool> renamedOnto_;  // a rule renames a file onto the name
     std::vector<std::pair<std::string, std::string>> renamedEarlier_;
-    ScopedHandle file_;  // the file being written
+    ScopedHandle file_;     // the file being written
+    ScopedHandle journal_;  // the journal of a first installation, open to the end
+    ScopedHandle manifestCopy_;  // the manifest's copy, deleted when closed
     bool stopped_ = false;
     bool undone_ = false;
 };

@@ -87,10 +87,10 @@ TEST_F(ExtractClose, AFileBeingWrittenRefusesEveryOtherOpener) {
     ASSERT_TRUE(ExtractAllFiles(module.Get(), dir_.Path(), gauge));
     watch = nullptr;
 
-    // The journal first, then each file under its own name. The manifest lists its own copy,
-    // which is written and then deleted.
-    EXPECT_EQ(watch_.closed, (std::vector<std::wstring>{L"~t42setup.undo", L"one.txt", L"two.bin", L"empty.dat",
-                                                        L"four - 4.txt", L"file.lst"}));
+    // Each file under its own name. The manifest lists its own copy, which is written and goes as
+    // it closes at the end; then the journal, which a first installation keeps open until then.
+    EXPECT_EQ(watch_.closed, (std::vector<std::wstring>{L"one.txt", L"two.bin", L"empty.dat", L"four - 4.txt",
+                                                        L"file.lst", L"~t42setup.undo"}));
     EXPECT_EQ(watch_.openedMeanwhile, std::vector<std::wstring>{}) << "opened by another while being written";
     EXPECT_EQ(watch_.refusals, std::vector<DWORD>(watch_.closed.size(), ERROR_SHARING_VIOLATION));
 }
@@ -108,8 +108,9 @@ TEST_F(ExtractClose, AWriteErrorAtTheCloseFailsTheCopyAndKeepsTheEarlierFile) {
     watch = nullptr;
 
     EXPECT_EQ(gauge.Progress(), 1) << "only the file before counts as copied";
-    // The earlier file went aside; the new one was written under the name.
-    EXPECT_EQ(watch_.closed, (std::vector<std::wstring>{L"~t42setup.undo", L"one.txt", L"two.bin"}))
+    // The earlier file went aside; the new one was written under the name. The earlier file, open
+    // since it went aside, is let go before it is renamed back.
+    EXPECT_EQ(watch_.closed, (std::vector<std::wstring>{L"~t42setup.undo", L"one.txt", L"two.bin", L"two.bin.t42undo"}))
         << "the run stops there";
     EXPECT_EQ(FilesUnder(dir_.Path()), (std::vector<std::string>{"dane\\sub\\two.bin", "file.lst"}))
         << "the folder is not as before";
@@ -128,7 +129,7 @@ TEST_F(ExtractClose, AWriteErrorAtTheCloseOfANewFileLeavesNoFileUnderItsName) {
     watch = nullptr;
 
     EXPECT_EQ(gauge.Progress(), 1);
-    EXPECT_EQ(watch_.closed, (std::vector<std::wstring>{L"~t42setup.undo", L"one.txt", L"two.bin"}));
+    EXPECT_EQ(watch_.closed, (std::vector<std::wstring>{L"one.txt", L"two.bin", L"~t42setup.undo"}));
     EXPECT_EQ(FilesUnder(dir_.Path()), std::vector<std::string>{}) << "the file written before stayed";
     EXPECT_FALSE(driver::DirExists(dir_ / "dane")) << "the folders made stayed";
 }
