@@ -703,8 +703,8 @@ private:
     void WriteJournal() {
         const std::string text = JournalText(record_);
         const bool moves = MovesWhatStood();
-        journal_ = ScopedHandle(CreateFileA(Path(kJournalName).c_str(), GENERIC_WRITE | (moves ? 0 : DELETE), 0,
-                                            nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        journal_ = ScopedHandle(CreateFileA(Path(kJournalName).c_str(), GENERIC_WRITE | (moves ? 0 : DELETE),
+                                            FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
         DWORD written = 0;
         if (!journal_.Valid() ||
             !WriteFile(journal_.Get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||

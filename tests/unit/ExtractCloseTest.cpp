@@ -91,8 +91,10 @@ TEST_F(ExtractClose, AFileBeingWrittenRefusesEveryOtherOpener) {
     // it closes at the end; then the journal, which a first installation keeps open until then.
     EXPECT_EQ(watch_.closed, (std::vector<std::wstring>{L"one.txt", L"two.bin", L"empty.dat", L"four - 4.txt",
                                                         L"file.lst", L"~t42setup.undo"}));
-    EXPECT_EQ(watch_.openedMeanwhile, std::vector<std::wstring>{}) << "opened by another while being written";
-    EXPECT_EQ(watch_.refusals, std::vector<DWORD>(watch_.closed.size(), ERROR_SHARING_VIOLATION));
+    // The journal, written whole before the first file, may be read meanwhile; nothing else.
+    EXPECT_EQ(watch_.openedMeanwhile, std::vector<std::wstring>{L"~t42setup.undo"})
+        << "opened by another while being written";
+    EXPECT_EQ(watch_.refusals, std::vector<DWORD>(watch_.closed.size() - 1, ERROR_SHARING_VIOLATION));
 }
 
 TEST_F(ExtractClose, AWriteErrorAtTheCloseFailsTheCopyAndKeepsTheEarlierFile) {
