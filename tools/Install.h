@@ -5,13 +5,16 @@
 // - Every path the installation touches (the payload's files, the language rules' deletes and
 //   renames) is looked at once, by the plan, before anything is written.
 // - An earlier file under a touched name is moved aside to NAME.t42undo in its own folder before
-//   the name is written, deleted or renamed onto, and stays there until the end. A file of this
-//   installation that a rule deletes goes to NAME.t42del first, which frees its name at once.
+//   the name is written, deleted or renamed onto, and stays there until the end, open to the
+//   installation (with every sharing) so that the end deletes it through its handle. A file of
+//   this installation that a rule deletes goes to NAME.t42del first, which frees its name at once.
 // - Folders are made as the plan lists them; the journal ~t42setup.undo in the target folder says
 //   which, and every touched name with what stood under it before, and the locale value as it
-//   stood. It is written, and flushed to the disk, before the first change.
+//   stood. It is written before the first change; flushed to the disk and closed where the
+//   installation moves something that stood before, otherwise kept open to its deletion.
 // - Success: the journal becomes ~t42setup.done (one rename), then the .t42undo files and the
-//   journal are deleted. Failure, the end of the session, or a run killed and found by the next
+//   journal are deleted; a first installation's journal just goes. Before an undo every handle
+//   is let go unmarked. Failure, the end of the session, or a run killed and found by the next
 //   run into the same folder: every touched name gets back what stood there (content, attributes,
 //   letter case: the earlier file itself is renamed back), what was made is removed, and the
 //   locale value is put back; then the journal goes.
