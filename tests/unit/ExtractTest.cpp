@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -136,6 +137,38 @@ TEST(ExtractAllFiles, ReplacesFilesThatExist) {
     TGauge gauge;
     ASSERT_TRUE(ExtractAllFiles(module.Get(), dir.Path(), gauge));
     ExpectSmallFilesWritten(dir.Path());
+}
+
+// An installation keeps the first 512 earlier files open while they stand aside, to delete them
+// through their handles; the rest go, and come back, by their names. Over 600 earlier files,
+// every one is replaced, or every one is back after a failure at the last.
+TEST(ExtractAllFiles, OverMoreEarlierFilesThanItKeepsOpen) {
+    FixtureModule module("ex_600_files");
+    for (bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "failing at the last file" : "succeeding");
+        driver::TempDir dir("many");
+        std::vector<std::string> names;
+        for (int i = 0; i < 600; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "f%03d.txt", i);
+            names.push_back(name);
+            if (!(fails && i == 599)) driver::WriteFile(dir / name, "earlier " + std::to_string(i));
+        }
+        if (fails) ASSERT_TRUE(CreateDirectoryA((dir / names.back()).c_str(), nullptr));
+        TGauge gauge;
+
+        EXPECT_EQ(ExtractAllFiles(module.Get(), dir.Path(), gauge), !fails);
+        std::vector<std::string> expected(names.begin(), names.end() - (fails ? 1 : 0));
+        EXPECT_EQ(FilesUnder(dir.Path()), expected) << "a file set aside stayed, or one is missing";
+        for (size_t i = 0; i < expected.size(); ++i) {
+            const std::string content = driver::ReadFile(dir / expected[i]);
+            if (fails) {
+                EXPECT_EQ(content, "earlier " + std::to_string(i)) << expected[i];
+            } else {
+                EXPECT_TRUE(content == Content(static_cast<unsigned>(i + 1), 101 + i)) << expected[i];
+            }
+        }
+    }
 }
 
 // A trailing "\" in the folder doubles the separator; the file system takes it.
