@@ -171,6 +171,13 @@ LRESULT TControl::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_SETFOCUS:
             if (form_ && form_ != this) form_->ControlFocused(handle_);
             break;
+        case WM_NCPAINT:
+            // A window without a border or scroll bars has nothing to draw outside its client
+            // area, and the default handling would still take a device context of the whole
+            // window: at the first paint under Wine, about 0.4 ms for each of the main window's
+            // borderless controls.
+            if (!HasNonClientArea()) return 0;
+            break;
         case WM_NCDESTROY: {
             LRESULT result = DefaultProc(message, wParam, lParam);
             Objects().erase(handle_);
@@ -179,6 +186,14 @@ LRESULT TControl::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         }
     }
     return DefaultProc(message, wParam, lParam);
+}
+
+bool TControl::HasNonClientArea() const {
+    if (GetWindowLongPtrW(handle_, GWL_STYLE) & (WS_VSCROLL | WS_HSCROLL)) return true;
+    RECT window{}, client{};
+    GetWindowRect(handle_, &window);
+    GetClientRect(handle_, &client);
+    return window.right - window.left != client.right || window.bottom - window.top != client.bottom;
 }
 
 void TControl::Command(WORD) {}
