@@ -272,7 +272,10 @@ void TControl::SetFont(const TFontSpec& designed) {
         CreateFontW(-MulDiv(designed.Height, dpi, 96), 0, 0, 0, designed.Bold ? FW_BOLD : FW_NORMAL, designed.Italic,
                     FALSE, FALSE, designed.CharSet, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                     DEFAULT_PITCH | FF_DONTCARE, InstalledFace(designed.Face)));
-    SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(fontHandle_), TRUE);
+    // Repainted at once only where it shows: a control made before its window is shown (all of
+    // the main window's) is painted whole at the show, and each repaint asked for before would
+    // cost the start-up a round trip to Wine's server or more (the labels paint at once).
+    SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(fontHandle_), IsWindowVisible(handle_));
     // Deleted only once the window holds the new font: a window with a device context of its own
     // (the gauge) keeps its font selected there, and Windows refuses to delete a font that is
     // selected into a device context, so it would stay allocated to the end.

@@ -6,6 +6,7 @@
 #include "ui/Button.h"
 #include "ui/Form.h"
 #include "ui/GroupBox.h"
+#include "ui/Label.h"
 #include "ui/Panel.h"
 
 namespace {
@@ -162,6 +163,45 @@ TEST(GroupBox, PrintsItselfAsItShowsOnTheScreen) {
     size_t differing = 0;
     for (size_t i = 0; i < shown.size(); ++i) differing += printed[i] != shown[i];
     EXPECT_EQ(differing, 0u) << "of " << shown.size() << " pixels";
+}
+
+class LabelForm : public TForm {
+public:
+    explicit LabelForm(bool visible) {
+        CreateForm(L"T42ControlTestLabelForm", 200, 60, TBorderStyle::Single, nullptr, nullptr);
+        Label.Create(*this, 100, TBounds{0, 0, 200, 60}, TAlignment::Center, true, L"TEKON42");
+        if (visible) Show();
+    }
+    void Show() {
+        ShowWindow(handle_, SW_SHOWNA);
+        UpdateWindow(handle_);
+    }
+    TLabel Label;
+};
+
+std::vector<COLORREF> Shown(HWND window) {
+    RECT client{};
+    GetClientRect(window, &client);
+    HDC dc = GetDC(window);
+    std::vector<COLORREF> pixels = Pixels(dc, client);
+    ReleaseDC(window, dc);
+    return pixels;
+}
+
+// A font set on a control that shows repaints it at once, with no message handled in between; one
+// set while its window is hidden shows the same once the window is shown.
+TEST(Control, AFontShowsAtOnceOnAVisibleControlAndAtTheShowOnAHiddenOne) {
+    const TFontSpec kLarge{L"MS Sans Serif", 27, true, false, RGB(0, 0, 255)};
+    LabelForm visible(true);
+    std::vector<COLORREF> before = Shown(visible.Label.Handle());
+    visible.Label.SetFont(kLarge);
+    std::vector<COLORREF> after = Shown(visible.Label.Handle());
+    EXPECT_NE(after, before) << "the visible label was not repainted with its new font";
+
+    LabelForm hidden(false);
+    hidden.Label.SetFont(kLarge);
+    hidden.Show();
+    EXPECT_EQ(Shown(hidden.Label.Handle()), after) << "the font set while hidden";
 }
 
 }  // namespace
