@@ -173,9 +173,8 @@ LRESULT TControl::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
             break;
         case WM_NCPAINT:
             // A window without a border or scroll bars has nothing to draw outside its client
-            // area, and the default handling would still take a device context of the whole
-            // window: at the first paint under Wine, about 0.4 ms for each of the main window's
-            // borderless controls.
+            // area; the default handling of the message costs all the same, about 0.4 ms for
+            // each of the main window's borderless controls at the first paint under Wine.
             if (!HasNonClientArea()) return 0;
             break;
         case WM_NCDESTROY: {
@@ -273,8 +272,8 @@ void TControl::SetFont(const TFontSpec& designed) {
                     FALSE, FALSE, designed.CharSet, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                     DEFAULT_PITCH | FF_DONTCARE, InstalledFace(designed.Face)));
     // Repainted at once only where it shows: a control made before its window is shown (all of
-    // the main window's) is painted whole at the show, and each repaint asked for before would
-    // cost the start-up a round trip to Wine's server or more (the labels paint at once).
+    // the main window's) is painted whole at the show, and the repaints asked for before it cost
+    // the start-up about a millisecond under Wine.
     SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(fontHandle_), IsWindowVisible(handle_));
     // Deleted only once the window holds the new font: a window with a device context of its own
     // (the gauge) keeps its font selected there, and Windows refuses to delete a font that is
