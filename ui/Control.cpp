@@ -171,6 +171,12 @@ LRESULT TControl::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_SETFOCUS:
             if (form_ && form_ != this) form_->ControlFocused(handle_);
             break;
+        case WM_NCPAINT:
+            // A window without a border or scroll bars has nothing to draw outside its client
+            // area; the default handling of the message costs all the same, about 0.4 ms for
+            // each of the main window's borderless controls at the first paint under Wine.
+            if (!HasNonClientArea()) return 0;
+            break;
         case WM_NCDESTROY: {
             LRESULT result = DefaultProc(message, wParam, lParam);
             Objects().erase(handle_);
@@ -179,6 +185,14 @@ LRESULT TControl::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         }
     }
     return DefaultProc(message, wParam, lParam);
+}
+
+bool TControl::HasNonClientArea() const {
+    if (GetWindowLongPtrW(handle_, GWL_STYLE) & (WS_VSCROLL | WS_HSCROLL)) return true;
+    RECT window{}, client{};
+    GetWindowRect(handle_, &window);
+    GetClientRect(handle_, &client);
+    return window.right - window.left != client.right || window.bottom - window.top != client.bottom;
 }
 
 void TControl::Command(WORD) {}
@@ -257,7 +271,10 @@ void TControl::SetFont(const TFontSpec& designed) {
         CreateFontW(-MulDiv(designed.Height, dpi, 96), 0, 0, 0, designed.Bold ? FW_BOLD : FW_NORMAL, designed.Italic,
                     FALSE, FALSE, designed.CharSet, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                     DEFAULT_PITCH | FF_DONTCARE, InstalledFace(designed.Face)));
-    SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(fontHandle_), TRUE);
+    // Repainted at once only where it shows: a control made before its window is shown (all of
+    // the main window's) is painted whole at the show, and the repaints asked for before it cost
+    // the start-up about a millisecond under Wine.
+    SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(fontHandle_), IsWindowVisible(handle_));
     // Deleted only once the window holds the new font: a window with a device context of its own
     // (the gauge) keeps its font selected there, and Windows refuses to delete a font that is
     // selected into a device context, so it would stay allocated to the end.

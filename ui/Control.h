@@ -98,6 +98,8 @@ protected:
     LRESULT DefaultProc(UINT message, WPARAM wParam, LPARAM lParam);
 
     void Attach(HWND handle, TForm* form, int id, TBounds design);
+    // A border, a frame or a scroll bar: something drawn outside the client area.
+    bool HasNonClientArea() const;
     HBRUSH BackgroundBrush();
 
     HWND handle_ = nullptr;

@@ -20,6 +20,14 @@ LRESULT TGroupBox::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
             FillRect(reinterpret_cast<HDC>(wParam), &rect, BackgroundBrush());
             return 1;
         }
+        case WM_PRINTCLIENT:
+            // A themed control inside the box (a push button, a radio button) asks this way for
+            // what lies beneath it. The standard procedure would answer with the theme's own box,
+            // frame and caption, not the one on the screen, and costs about a millisecond more
+            // at the first paint under Wine.
+            if (lParam & PRF_ERASEBKGND) SendMessageW(handle_, WM_ERASEBKGND, wParam, 0);
+            Paint(reinterpret_cast<HDC>(wParam));
+            return 0;
         case WM_PAINT: {
             PAINTSTRUCT paint;
             HDC dc = BeginPaint(handle_, &paint);
