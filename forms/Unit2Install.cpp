@@ -130,6 +130,9 @@ void TForm2::BtnDalejClick() {
     if (intact && outcome == TInstallOutcome::kSucceeded) {
         ImportRegistryFile();
         ShowStatus(texts.success);
+        // The text is painted as it is set; whoever asks (a screen reader) has it too before the
+        // shortcut dialog opens over the window, which takes some milliseconds to show.
+        Application.AnswerSentMessagesNow("outcome");
         Form3->ShowModal();
         BtnDalej.SetEnabled(false);
         Button1.SetEnabled(false);
