@@ -41,9 +41,9 @@ public:
     // result in the welcome text, before the shortcut dialog opens over it).
     void AnswerSentMessagesNow(const char* step);
     // Called at each named step of the work before anything is answered there: at each
-    // AnswerSentMessages and AnswerSentMessagesNow, and as the main window shows ("shown"). Null in the shipped
-    // program; the tests' builds set one that can stop the program at a step until the test has asked what it wants to
-    // know there (tests/support/StepHold.cpp).
+    // AnswerSentMessages and AnswerSentMessagesNow, and as the main window shows ("shown"). Null
+    // in the shipped program; the tests' builds set one that can stop the program at a step until
+    // the test has asked what it wants to know there (tests/support/StepHold.cpp).
     using TStepHook = void (*)(const char* step);
     static inline TStepHook StepHook = nullptr;
     // False while AnswerSentMessages answers: no click acts then.
