@@ -130,6 +130,9 @@ void TForm2::BtnDalejClick() {
     if (intact && outcome == TInstallOutcome::kSucceeded) {
         ImportRegistryFile();
         ShowStatus(texts.success);
+        // The text is painted as it is set; whoever asks (a screen reader) has it too before the
+        // shortcut dialog opens over the window, which takes some milliseconds to show.
+        Application.AnswerSentMessagesNow("outcome");
         Form3->ShowModal();
         BtnDalej.SetEnabled(false);
         Button1.SetEnabled(false);
@@ -157,13 +160,16 @@ void TForm2::BtnDalejClick() {
 // that code page and would name another folder. Both before anything is made. False when refused;
 // the user can choose another folder, as after the folder error.
 bool TForm2::TakeTarget(int language) {
-    TTargetFolder target = TakeTargetFolder(Edit1.Text());
+    const std::wstring given = Edit1.Text();
+    TTargetFolder target = TakeTargetFolder(given);
     if (target.outcome == TTargetFolder::kCannotBeMade) {
         const TInstallTexts& texts = kTexts[language == 1 ? 1 : 0];
-        ShowErrorDialog(Handle(), texts.folderErrorFirst + Edit1.Text() + texts.folderErrorSecond);
+        ShowErrorDialog(Handle(), texts.folderErrorFirst + given + texts.folderErrorSecond);
         return false;
     }
-    Edit1.SetText(target.folder);
+    // Usually the field holds the folder as taken already; a text set again costs the edit's
+    // layout, its scrolling to the end and its tip.
+    if (given != target.folder) Edit1.SetText(target.folder);
     if (target.outcome == TTargetFolder::kNotInCodePage) {
         RefuseFolder(Handle(), target.folder, language);
         return false;

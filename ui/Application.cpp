@@ -78,9 +78,18 @@ void TApplication::ModalLoop(TForm& form) {
 void TApplication::AnswerSentMessages(const char* step) {
     if (StepHook) StepHook(step);
     const DWORD kInterval = 100;  // ms; Windows takes a window for hung after 5 s
-    DWORD now = GetTickCount();
-    if (answering_ || now - lastAnswer_ < kInterval) return;
-    lastAnswer_ = now;
+    if (GetTickCount() - lastAnswer_ < kInterval) return;
+    AnswerNow();
+}
+
+void TApplication::AnswerSentMessagesNow(const char* step) {
+    if (StepHook) StepHook(step);
+    AnswerNow();
+}
+
+void TApplication::AnswerNow() {
+    if (answering_) return;
+    lastAnswer_ = GetTickCount();
     answering_ = true;
     // PeekMessage delivers the sent messages first; with PM_QS_SENDMESSAGE it looks at nothing
     // else, and PM_NOREMOVE would leave anything it found in the queue.

@@ -36,10 +36,14 @@ public:
     // click sent meanwhile does not act. step names the point of the work ("check", "piece",
     // "file", "rules"), for StepHook.
     void AnswerSentMessages(const char* step);
+    // The same at once, however recently it last answered: for a state that the user and
+    // assistive technology are to have before the program goes on ("outcome": the installation's
+    // result in the welcome text, before the shortcut dialog opens over it).
+    void AnswerSentMessagesNow(const char* step);
     // Called at each named step of the work before anything is answered there: at each
-    // AnswerSentMessages, and as the main window shows ("shown"). Null in the shipped program;
-    // the tests' builds set one that can stop the program at a step until the test has asked
-    // what it wants to know there (tests/support/StepHold.cpp).
+    // AnswerSentMessages and AnswerSentMessagesNow, and as the main window shows ("shown"). Null
+    // in the shipped program; the tests' builds set one that can stop the program at a step until
+    // the test has asked what it wants to know there (tests/support/StepHold.cpp).
     using TStepHook = void (*)(const char* step);
     static inline TStepHook StepHook = nullptr;
     // False while AnswerSentMessages answers: no click acts then.
@@ -66,6 +70,7 @@ public:
 private:
     bool ProcessMessage(MSG& message);
     bool RunAfterFirstPaintPiece();
+    void AnswerNow();
     std::vector<std::function<void()>> afterFirstPaint_;
     size_t nextPiece_ = 0;
     void ShowUnknownException();

@@ -1,5 +1,6 @@
-// Failed installations through the real _setup.exe: each outcome shows its own line in the
-// welcome text, after everything the installation did has been put back.
+// Outcomes of installations through the real _setup.exe: each shows its own line in the welcome
+// text; a failure's after everything the installation did has been put back, a success's before
+// the shortcut dialog opens.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -40,6 +41,42 @@ std::vector<std::string> Entries(const std::string& folder) {
                      [&](const std::string& relative, const WIN32_FIND_DATAA&) { entries.push_back(relative); });
     std::sort(entries.begin(), entries.end());
     return entries;
+}
+
+// A success: the welcome text tells it, and answers whoever asks, while the shortcut dialog has
+// not opened yet; the dialog comes after it. Held where the program answers the outcome
+// ("outcome", _setup_steps.exe), the question sent there is answered with the success line.
+TEST(InstallOutcome, ASuccessIsToldBeforeTheShortcutDialogOpens) {
+    struct TCase {
+        int language;
+        const wchar_t* success;
+    };
+    for (const TCase& c :
+         {TCase{0, L"Program zainstalowano pomyślnie."}, TCase{1, L"TEKON42 installed successfully."}}) {
+        stephold::StepHold outcome("outcome", 1);
+        SetupRun run(c.language ? "entold" : "pltold");
+        run.SetTarget(run.Dir() / "target");
+        {
+            stephold::HoldEnvironment holds({&outcome});
+            ASSERT_TRUE(
+                run.Start("[T42setup]\r\npath=" + run.Target() + "\r\n", driver::BuildDir() + "\\_setup_steps.exe"));
+        }
+        run.ChooseLanguage(c.language);
+        HWND licence = run.PressNextForLicence(c.language);
+        ASSERT_TRUE(licence && SetupRun::AcceptLicence(licence));
+        ASSERT_TRUE(outcome.WaitReached(run.Process(), [&] { return run.ShortcutDialogShown(); }))
+            << "the shortcut dialog opened before the outcome was told: " << c.language;
+        EXPECT_FALSE(run.ShortcutDialogShown()) << c.language;
+        EXPECT_EQ(run.M1(), (std::vector<std::wstring>{L" ", L" ", L" ", L" ", c.success})) << c.language;
+        outcome.Release();
+
+        HWND shortcuts = run.WaitShortcutDialog();
+        ASSERT_NE(shortcuts, nullptr) << c.language;
+        ASSERT_TRUE(run.DeclineShortcuts(shortcuts));
+        driver::Click(run[IDC_BTNOK]);
+        EXPECT_TRUE(run.Process().WaitExit(10000)) << c.language;
+        install::DeleteUserValue(install::kLocalesKey, run.Target() + "\\tekon42.exe");
+    }
 }
 
 // The copy fails before its first file: a file stands where the payload makes its folder "dane".

@@ -1,6 +1,7 @@
 // The target field of the main window is narrower than most folders: it shows the end of the
 // folder, which names the product's own folder, and a tooltip over it gives the whole folder; the
-// field's text stays whole. Checked on the screen, at 96 and 144 DPI.
+// field's text stays whole. Checked on the screen, at 96 and 144 DPI. At Next it is written again
+// only where the folder as taken reads otherwise.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -14,6 +15,7 @@
 
 #include "ContrastSupport.h"
 #include "Driver.h"
+#include "InstallSupport.h"
 #include "MainWindowSupport.h"
 #include "ScreenPixels.h"
 #include "SetupRun.h"
@@ -232,6 +234,38 @@ TEST(TargetFieldTooltip, FollowsTheFolder) {
     SendMessageW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(fits.c_str()));
     driver::Wait(run.Process());
     EXPECT_EQ(TipText(run.Process(), tip, field), L"");
+}
+
+// At Next the field shows the folder as taken. Where it reads so already it is left as it stands,
+// the caret where the user put it; where the folder was given otherwise (a trailing separator) it
+// is written, and setting the text puts the caret at the end, as the field shows the end.
+TEST(TargetField, IsWrittenAtNextOnlyWhereTheFolderAsTakenDiffers) {
+    struct TCase {
+        const char* name;
+        const char* givenEnd;  // after the folder as taken
+        bool written;
+    };
+    for (const TCase& c : {TCase{"as taken", "", false}, TCase{"trailing separator", "\\", true}}) {
+        SetupRun run("field-next");
+        run.SetTarget(run.Dir() / "target");
+        ASSERT_TRUE(run.Start("[T42setup]\r\npath=" + run.Target() + c.givenEnd + "\r\n")) << c.name;
+        HWND field = run[IDC_EDIT1];
+        ASSERT_EQ(driver::Narrow(driver::Text(field)), run.Target() + c.givenEnd) << c.name;
+        SendMessageW(field, EM_SETSEL, 0, 0);  // the caret at the start, as Home leaves it
+        run.ChooseLanguage(1);
+        HWND licence = run.PressNextForLicence(1);
+        ASSERT_TRUE(licence && SetupRun::AcceptLicence(licence)) << c.name;
+        HWND shortcuts = run.WaitShortcutDialog();
+        ASSERT_NE(shortcuts, nullptr) << c.name;
+        EXPECT_EQ(driver::Narrow(driver::Text(field)), run.Target()) << c.name;
+        // Across processes, the selection is read from the result: no pointers.
+        const LRESULT selection = SendMessageW(field, EM_GETSEL, 0, 0);
+        EXPECT_EQ(LOWORD(selection), c.written ? run.Target().size() : 0u) << c.name;
+        ASSERT_TRUE(run.DeclineShortcuts(shortcuts)) << c.name;
+        driver::Click(run[IDC_BTNOK]);
+        EXPECT_TRUE(run.Process().WaitExit(10000)) << c.name;
+        install::DeleteUserValue(install::kLocalesKey, run.Target() + "\\tekon42.exe");
+    }
 }
 
 }  // namespace
