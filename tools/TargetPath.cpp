@@ -32,13 +32,19 @@ std::wstring FullPath(const std::wstring& path) {
     return length > 0 && length < size ? std::wstring(buffer.data(), length) : path;
 }
 
-// The long form of path, or "" where it does not exist (or cannot be read).
+// The long form of path, or "" where it does not exist (or cannot be read). GetLongPathNameW
+// reads each part's folder in turn, so a path that is not there is first asked for once, and
+// one that is gets a buffer that mostly fits at the first call.
 std::wstring LongPath(const std::wstring& path) {
-    DWORD size = GetLongPathNameW(path.c_str(), nullptr, 0);
-    if (size == 0) return L"";
-    std::vector<wchar_t> buffer(size);
-    DWORD length = GetLongPathNameW(path.c_str(), buffer.data(), size);
-    return length > 0 && length < size ? std::wstring(buffer.data(), length) : L"";
+    if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) return L"";
+    std::vector<wchar_t> buffer(MAX_PATH);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        DWORD length = GetLongPathNameW(path.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length == 0) return L"";
+        if (length < buffer.size()) return std::wstring(buffer.data(), length);
+        buffer.resize(length);  // the size it needs, its terminator included
+    }
+    return L"";
 }
 
 // path with the longest part of it that exists in its long form.
