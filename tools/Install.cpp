@@ -78,6 +78,18 @@ bool RenameOpenFile(HANDLE handle, const std::string& path) {
     return SetFileInformationByHandle(handle, FileRenameInfo, rename, static_cast<DWORD>(buffer.size())) != FALSE;
 }
 
+// Renames the file at from to to, a full path with no file under it, through a handle of its own
+// (open for deletion with every sharing, so it stays open to other programs as it was): each name
+// is looked up once, where a rename by the names looks the new one up twice and asks the old
+// one's attributes. The handle is kept in opened where given, to delete the file through it.
+bool RenameFile(const std::string& from, const std::string& to, ScopedHandle* opened = nullptr) {
+    ScopedHandle file(CreateFileA(from.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!file.Valid() || !RenameOpenFile(file.Get(), to)) return false;
+    if (opened) *opened = std::move(file);
+    return true;
+}
+
 // Deletes the file open as handle (with DELETE access) as the handle closes; false when it stays.
 bool DeleteOpenFile(ScopedHandle& handle) {
     if (!handle.Valid()) return false;
@@ -734,14 +746,12 @@ private:
         if (!name.existed || aside_[i]) return true;
         // A read-only file could be renamed, but Windows refuses to delete it, as the end would.
         if (name.folder || (name.attributes & FILE_ATTRIBUTE_READONLY)) return false;
-        // Renamed through a handle that stays open to the end, where it deletes the file: each name
-        // is then looked up once (a rename by the names looks both up, and the deletion again).
-        // Open for deletion with every sharing, the file stays open to other programs as it was.
-        // A payload of many files keeps that many handles open at most; the rest go by name.
+        // Renamed through a handle that stays open to the end, where it deletes the file without
+        // looking the name up again. A payload of many files keeps that many handles open at most;
+        // the rest go by name.
         const std::string path = Path(name.relative);
-        ScopedHandle earlier(CreateFileA(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                         nullptr, OPEN_EXISTING, 0, nullptr));
-        if (!earlier.Valid() || !RenameOpenFile(earlier.Get(), path + kUndoSuffix)) return false;
+        ScopedHandle earlier;
+        if (!RenameFile(path, path + kUndoSuffix, &earlier)) return false;
         aside_[i] = true;
         if (heldAside_ < kMostHeldAside) {
             asideOpen_[i] = std::move(earlier);
@@ -807,10 +817,10 @@ private:
                 return;
             }
         } else if (ours_[i]) {
-            const std::string away = path + kDeleteSuffix;
-            if (MoveFileA(path.c_str(), away.c_str())) {
+            ScopedHandle away;
+            if (RenameFile(path, path + kDeleteSuffix, &away)) {
                 // The name is free; the file goes, at once or once a scanner lets go.
-                if (!DeleteFileA(away.c_str())) deleteLeft_[i] = true;
+                if (!DeleteOpenFile(away)) deleteLeft_[i] = true;
                 ours_[i] = false;
                 return;
             }
@@ -823,7 +833,7 @@ private:
     }
 
     void Rename(const std::string& from, const std::string& to) {
-        if (!MoveFileA(Path(from).c_str(), Path(to).c_str())) throw TStop{TInstallOutcome::kVariantFailed};
+        if (!RenameFile(Path(from), Path(to))) throw TStop{TInstallOutcome::kVariantFailed};
         if (ours_[Index(from)]) {
             ours_[Index(from)] = false;
             ours_[Index(to)] = true;
