@@ -133,7 +133,7 @@ def main(path):
     ui = ratio(rounds, "ours_install_ms", "nsisui_install_ms")
     add(f"| install through the UI: ours, licence OK → success text | {ms('ours_install_ms'):.0f} ms | | |")
     add(f"| install through the UI: NSIS UI installer, Install → completed page | {ms('nsisui_install_ms'):.0f} ms | | |")
-    add(f"| install through the UI, ours ÷ NSIS | {ui:.2f}× | ≤ 0.8× | {verdict(ui <= 0.8)} |")
+    add(f"| install through the UI, ours ÷ NSIS | {ui:.3f}× | ≤ 0.15× | {verdict(ui <= 0.15)} |")
     add(f"| (ours from the Next click, licence dialog included) | {ms('ours_next_ms'):.0f} ms | | |")
 
     # 2. Start-up: the first window visible, painted, ready for input; the Next click.
