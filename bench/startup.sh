@@ -29,26 +29,14 @@ cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-x86_64-mingw.cmake
   -DT42_BENCH_SCALES=30:1K >"$out/configure.log"
 cmake --build "$build" -j4 --target _setup startup_probe next_probe trivial_window bench_keepalive >"$out/build.log"
 
-bed=$root/$build/testbed
-T42_32BIT=off T42_KEEPALIVE=$root/$build/bench/bench_keepalive.exe scripts/testbed.sh up "$bed" win64
-trap 'scripts/testbed.sh down "$bed"' EXIT
-run() { scripts/testbed.sh run "$bed" win64 "$@" 2>>"$out/wine-stderr.log" | tr -d '\r'; }
+source bench/rows.sh
+bed_up
 winpath() { echo "Z:${1//\//\\}"; }
-bin=$root/$build/bench
-drive_c=$bed/win64/drive_c
 progs=$drive_c/bench-startup
 rm -rf "$progs"
 mkdir -p "$progs"
 
-# The NSIS UI peer of the shipped payload (as scripts/bench.sh builds it).
-shipped=$root/$build/payload/files
-(cd "$shipped" && find -L . -type f | sed 's|^\./||' | sort) | while read -r file; do
-  dir=$(dirname "$file")
-  if [ "$dir" = . ]; then echo "SetOutPath \"\$INSTDIR\""; else echo "SetOutPath \"\$INSTDIR\\${dir//\//\\}\""; fi
-  echo "File \"/oname=${file##*/}\" \"$(readlink -f "$shipped/$file")\""
-done >"$out/files.nsh"
-makensis -V1 -DFILES="$out/files.nsh" -DOUT="$progs/ui.exe" -DTARGET=amd64-unicode -DUI \
-  -DLICENCE="$root/forms/licence/LicencjaT42e.txt" bench/peer.nsi >"$out/nsis.log"
+nsis_ui_peer "$progs/ui.exe"
 
 # Each setup program in a folder of its own on C:, beside a t42.ini, as make bench starts ours.
 setups=("$root/$build/_setup.exe" "$@")
