@@ -19,41 +19,14 @@ mkdir -p "$out"
 raw=$out/startup.txt
 : >"$raw"
 
-scripts/bootstrap.sh >/dev/null
-if ! command -v makensis >/dev/null; then
-  echo "startup: installing nsis (the peer installer)"
-  if [ "$(id -u)" -eq 0 ]; then apt-get install -y -qq --no-install-recommends nsis; else
-    sudo apt-get install -y -qq --no-install-recommends nsis; fi
-fi
-cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-x86_64-mingw.cmake -DT42_TESTS=OFF -DT42_BENCH=ON \
-  -DT42_BENCH_SCALES=30:1K >"$out/configure.log"
-cmake --build "$build" -j4 --target _setup startup_probe next_probe trivial_window bench_keepalive >"$out/build.log"
-
 source bench/rows.sh
+prepare startup_probe next_probe trivial_window
+
 bed_up
 winpath() { echo "Z:${1//\//\\}"; }
-progs=$drive_c/bench-startup
-rm -rf "$progs"
-mkdir -p "$progs"
-
-nsis_ui_peer "$progs/ui.exe"
-
 # Each setup program in a folder of its own on C:, beside a t42.ini, as make bench starts ours.
-setups=("$root/$build/_setup.exe" "$@")
-names=()
-for i in "${!setups[@]}"; do
-  mkdir -p "$progs/s$i"
-  cp "${setups[$i]}" "$progs/s$i/_setup.exe"
-  printf '[T42setup]\r\npath=C:\\bench-startup\\never\r\n' >"$progs/s$i/t42.ini"
-  names+=("s$i")
-  echo "startup: s$i = ${setups[$i]}"
-done
-prefixed() { tr '\n' ' ' | sed "s/\([a-z_]*\)=/$1_\1=/g"; }
-step() {
-  local name=$1 output; shift
-  if output=$("$@"); then echo "$output" | prefixed "$name"; else echo "${name}_failed=1"; fi
-}
-record() { echo "$*" >>"$raw"; }
+programs bench-startup "$root/$build/_setup.exe" "$@"
+for name in "${names[@]}"; do printf '[T42setup]\r\npath=C:\\bench-startup\\never\r\n' >"$progs/$name/t42.ini"; done
 record "load before=$(cut -d' ' -f1-3 /proc/loadavg | tr ' ' '/')"
 # Once each before the first round: warms the file cache.
 for name in "${names[@]}"; do run "$bin/startup_probe.exe" "C:\\bench-startup\\$name\\_setup.exe" TForm2 >/dev/null; done

@@ -18,40 +18,13 @@ mkdir -p "$out"
 raw=$out/uiinstall.txt
 : >"$raw"
 
-scripts/bootstrap.sh >/dev/null
-if ! command -v makensis >/dev/null; then
-  echo "uiinstall: installing nsis (the peer installer)"
-  if [ "$(id -u)" -eq 0 ]; then apt-get install -y -qq --no-install-recommends nsis; else
-    sudo apt-get install -y -qq --no-install-recommends nsis; fi
-fi
-cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-x86_64-mingw.cmake -DT42_TESTS=OFF -DT42_BENCH=ON \
-  -DT42_BENCH_SCALES=30:1K >"$out/configure.log"
-cmake --build "$build" -j4 --target _setup install_driver bench_keepalive >"$out/build.log"
-
 source bench/rows.sh
+prepare install_driver
+
 bed_up
-progs=$drive_c/bench-uiinstall
-rm -rf "$progs"
-mkdir -p "$progs"
-
-nsis_ui_peer "$progs/ui.exe"
-
 # Each setup program in a folder of its own on C:; install_driver copies it into a fresh folder
 # beside a t42.ini naming a fresh target, as make bench does.
-setups=("$root/$build/_setup.exe" "$@")
-names=()
-for i in "${!setups[@]}"; do
-  mkdir -p "$progs/s$i"
-  cp "${setups[$i]}" "$progs/s$i/_setup.exe"
-  names+=("s$i")
-  echo "uiinstall: s$i = ${setups[$i]}"
-done
-prefixed() { tr '\n' ' ' | sed "s/\([a-z_]*\)=/$1_\1=/g"; }
-step() {
-  local name=$1 output; shift
-  if output=$("$@"); then echo "$output" | prefixed "$name"; else echo "${name}_failed=1"; fi
-}
-record() { echo "$*" >>"$raw"; }
+programs bench-uiinstall "$root/$build/_setup.exe" "$@"
 record "load before=$(cut -d' ' -f1-3 /proc/loadavg | tr ' ' '/')"
 # Once each before the first round: warms the file cache.
 for name in "${names[@]}"; do run "$bin/install_driver.exe" setup "C:\\bench-uiinstall\\$name\\_setup.exe" >/dev/null; done
