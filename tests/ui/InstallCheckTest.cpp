@@ -187,10 +187,8 @@ TEST(InstallRoom, ASmallDriveGivesTheRoomBoxAndWritesNothing) {
     SetupRun run("room");
     run.SetTarget(drive + "\\T42 target\\" + std::to_string(GetCurrentProcessId()));
     ASSERT_TRUE(run.Start("[T42setup]\r\npath=" + run.Target() + "\r\n"));
-    run.ChooseLanguage(language);
-    const std::vector<std::wstring> welcome = run.M1();
-    HWND licence = run.PressNextForLicence(language);
-    ASSERT_TRUE(licence && SetupRun::AcceptLicence(licence));
+    std::vector<std::wstring> welcome;
+    ASSERT_TRUE(run.ChooseLanguageAndAccept(language, &welcome));
 
     HWND box = driver::WaitDialog(run.Process(), L"#32770", L"Błąd");
     ASSERT_NE(box, nullptr) << "no box before the copy";

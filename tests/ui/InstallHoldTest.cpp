@@ -168,9 +168,7 @@ bool StartStepsAndAccept(SetupRun& run, stephold::StepHold& hold, int language) 
             return false;
         }
     }
-    run.ChooseLanguage(language);
-    HWND licence = run.PressNextForLicence(language);
-    return licence && SetupRun::AcceptLicence(licence);
+    return run.ChooseLanguageAndAccept(language);
 }
 
 // The hold lasts to the end of the language rules and the locale value: held just after them

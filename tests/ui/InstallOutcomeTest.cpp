@@ -61,9 +61,7 @@ TEST(InstallOutcome, ASuccessIsToldBeforeTheShortcutDialogOpens) {
             ASSERT_TRUE(
                 run.Start("[T42setup]\r\npath=" + run.Target() + "\r\n", driver::BuildDir() + "\\_setup_steps.exe"));
         }
-        run.ChooseLanguage(c.language);
-        HWND licence = run.PressNextForLicence(c.language);
-        ASSERT_TRUE(licence && SetupRun::AcceptLicence(licence));
+        ASSERT_TRUE(run.ChooseLanguageAndAccept(c.language));
         ASSERT_TRUE(outcome.WaitReached(run.Process(), [&] { return run.ShortcutDialogShown(); }))
             << "the shortcut dialog opened before the outcome was told: " << c.language;
         EXPECT_FALSE(run.ShortcutDialogShown()) << c.language;
@@ -119,9 +117,7 @@ TEST(InstallOutcome, ARuleThatCannotDeleteItsFileShowsTheLanguagesLine) {
             ASSERT_TRUE(
                 run.Start("[T42setup]\r\npath=" + run.Target() + "\r\n", driver::BuildDir() + "\\_setup_steps.exe"));
         }
-        run.ChooseLanguage(language);
-        HWND licence = run.PressNextForLicence(language);
-        ASSERT_TRUE(licence && SetupRun::AcceptLicence(licence));
+        ASSERT_TRUE(run.ChooseLanguageAndAccept(language));
         ASSERT_TRUE(last.WaitReached(run.Process(), [&] { return run.ShortcutDialogShown(); }));
         EXPECT_TRUE(driver::FileExists(run.Target() + "\\tekon42.exe")) << "held once the files were written";
         driver::WriteFile(run.Target() + "\\Tekon42.dll", "not the installation's");

@@ -243,9 +243,7 @@ public:
             stephold::HoldEnvironment environment(holds);
             if (!run_.Start("[T42setup]\r\npath=" + Target() + "\r\n", driver::BuildDir() + "\\" + exe)) return false;
         }
-        run_.ChooseLanguage(language);
-        HWND licence = run_.PressNextForLicence(language);
-        return licence && SetupRun::AcceptLicence(licence);
+        return run_.ChooseLanguageAndAccept(language);
     }
     // The installation came to an end, either way. It asks the window: never while the program
     // is to be caught at a step, where a message sent to it lets it go on to the next one.
@@ -374,10 +372,8 @@ TEST(InstallRefusal, ATargetTooLongForItsDeepestFileIsRefusedWithNothingMade) {
         run.SetTarget(PathOfLength(run.Dir().Path(), length));
         ASSERT_EQ(run.Target().size(), length);
         ASSERT_TRUE(run.Start("[T42setup]\r\npath=" + run.Target() + "\r\n"));
-        run.ChooseLanguage(language);
-        const std::vector<std::wstring> welcome = run.M1();
-        HWND licence = run.PressNextForLicence(language);
-        ASSERT_TRUE(licence && SetupRun::AcceptLicence(licence));
+        std::vector<std::wstring> welcome;
+        ASSERT_TRUE(run.ChooseLanguageAndAccept(language, &welcome));
 
         HWND box = driver::WaitDialog(run.Process(), L"#32770", L"Błąd");
         ASSERT_NE(box, nullptr) << "no box before the copy";
@@ -503,10 +499,8 @@ TEST(InstallUndoRoom, RoomForThePayloadsBytesButNotItsClustersGivesTheRoomBox) {
             SetupRun run("clusters");
             run.SetTarget(target);
             ASSERT_TRUE(run.Start("[T42setup]\r\npath=" + target + "\r\n"));
-            run.ChooseLanguage(language);
-            const std::vector<std::wstring> welcome = run.M1();
-            HWND licence = run.PressNextForLicence(language);
-            ASSERT_TRUE(licence && SetupRun::AcceptLicence(licence));
+            std::vector<std::wstring> welcome;
+            ASSERT_TRUE(run.ChooseLanguageAndAccept(language, &welcome));
             HWND box = driver::WaitDialog(run.Process(), L"#32770", L"Błąd");
             ASSERT_NE(box, nullptr) << "no box before the copy";
             const std::wstring text = BoxText(box);

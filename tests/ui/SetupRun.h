@@ -65,6 +65,15 @@ public:
         driver::Click(driver::Control(licence, IDC_LIC_BITBTN1));
         return true;
     }
+    // Chooses the language, presses Next and accepts the licence, as the user goes on to the
+    // installation; welcome, where given, gets the welcome text as the choice left it, before
+    // Next. False where the licence dialog did not come or could not be accepted.
+    bool ChooseLanguageAndAccept(int language, std::vector<std::wstring>* welcome = nullptr) {
+        ChooseLanguage(language);
+        if (welcome) *welcome = M1();
+        HWND licence = PressNextForLicence(language);
+        return licence && AcceptLicence(licence);
+    }
     // Waits for the shortcut dialog of a successful installation; null when none came.
     HWND WaitShortcutDialog(DWORD timeout = 60000) const { return driver::WaitWindow(*process_, L"TForm3", timeout); }
     // Answers the shortcut dialog with No and waits for the installed state (only OK left).
