@@ -41,11 +41,33 @@ BOOL CALLBACK DisableOther(HWND hwnd, LPARAM context) {
     return TRUE;
 }
 
+DWORD WINAPI LoadCommonControls(LPVOID) {
+    LoadLibraryW(L"comctl32.dll");  // version 6, through the manifest's activation context
+    return 0;
+}
+
+// The common controls give every standard control its look, and loading them (some 10 ms, most
+// of it their classes and cursors) would otherwise fall to the first control made. The first
+// top-level window loads them on a thread of their own while it makes its own window; the
+// library stays loaded to the end, and where no thread can start the first control loads it as
+// before. Only once the window's class is registered: that has loaded the display driver (with
+// the first icon) and made the class's small icon from the resources. Under Wine a DLL's
+// start-up on one thread while the other thread loads the display driver deadlocks (the loader
+// lock against the driver's), and resource lookups wait for the loader anyway.
+void StartLoadingCommonControls() {
+    static bool started = false;
+    if (started) return;
+    started = true;
+    HANDLE thread = CreateThread(nullptr, 0, &LoadCommonControls, nullptr, 0, nullptr);
+    if (thread) CloseHandle(thread);
+}
+
 }  // namespace
 
 void TForm::CreateForm(const wchar_t* className, int clientWidth, int clientHeight, TBorderStyle border, HWND owner,
                        HICON icon) {
     RegisterOwnClass(className, 0, icon);
+    StartLoadingCommonControls();
     dpi_ = SystemDpi();
     form_ = this;
 

@@ -108,6 +108,28 @@ TEST(Startup, MissingManifestIsReportedAndTheWindowsStillComeUp) {
     EXPECT_EQ(setup.ExitCode(), 0u);
 }
 
+// The common controls load on a thread of their own while the main window is made. Two threads
+// that each wait for what the other holds would leave a start without a window: under Wine, one
+// start in ten hung so while the thread started before the display driver was loaded. Hence many
+// starts in a row, each one to its window.
+TEST(Startup, ShowsItsWindowAtEveryStart) {
+    TempDir dir("every");
+    driver::CopyFileTo(SetupExe(), dir / "_setup.exe");
+    const int kStarts = 30;
+    int withoutWindow = 0;
+    for (int start = 0; start < kStarts; ++start) {
+        Process setup(dir / "_setup.exe", dir.Path());
+        HWND form = driver::WaitWindow(setup, L"TForm2", 5000);
+        if (!form) {
+            ++withoutWindow;  // ended when setup goes
+            continue;
+        }
+        PostMessageW(form, WM_CLOSE, 0, 0);
+        EXPECT_TRUE(setup.WaitExit(10000));
+    }
+    EXPECT_EQ(withoutWindow, 0) << "of " << kStarts << " starts";
+}
+
 // The main window shows first; the three dialogs are made right after its first paint, before
 // the program takes any input: once it waits for the user, all four exist.
 TEST(Startup, CreatesTheFourWindowsOfTheirClasses) {
