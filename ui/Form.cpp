@@ -50,8 +50,8 @@ DWORD WINAPI LoadCommonControls(LPVOID) {
 // of it their classes and cursors) would otherwise fall to the first control made. The first
 // top-level window loads them on a thread of their own while it makes its own window; the
 // library stays loaded to the end, and where no thread can start the first control loads it as
-// before. Only once the window's class is registered: that has loaded the display driver (with
-// the first icon) and made the class's small icon from the resources. Under Wine a DLL's
+// before. Only once the window's class is registered: its icon and cursor have loaded the display
+// driver by then, and its small icon is made from the resources. Under Wine a DLL's
 // start-up on one thread while the other thread loads the display driver deadlocks (the loader
 // lock against the driver's), and resource lookups wait for the loader anyway.
 void StartLoadingCommonControls() {
