@@ -726,7 +726,6 @@ private:
         }
     }
 
-
     // The journal goes to the disk before the first change (one flush, a few milliseconds) where
     // the installation changes what stood before: an earlier file, or a locale value. A power cut
     // then leaves a journal that names every change. A first installation into a folder that

@@ -119,7 +119,7 @@ TEST(Startup, ShowsItsWindowAtEveryStart) {
     int withoutWindow = 0;
     for (int start = 0; start < kStarts; ++start) {
         Process setup(dir / "_setup.exe", dir.Path());
-        HWND form = driver::WaitWindow(setup, L"TForm2", 5000);
+        HWND form = driver::WaitWindow(setup, L"TForm2");
         if (!form) {
             ++withoutWindow;  // ended when setup goes
             continue;
